@@ -1,6 +1,6 @@
 #pragma once
-// What the benchmarks share: a child run to its end with its output captured, and the middle
-// value of their rounds.
+// What the benchmarks share: a child run to its end with its output captured, a process's own
+// peak memory, and the middle value of their rounds.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,15 +13,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-// A child's run: wall time, processor time (user and system), peak resident memory, and
-// whether it ended with status 0.
+// A child's run: wall time, processor time (user and system), and whether it ended with
+// status 0. Its peak memory is the child's to report (PeakResidentKiB).
 struct ChildRun {
     double seconds = 0;
     double cpuSeconds = 0;
-    long peakKiB = 0;
     bool succeeded = false;
 };
 
@@ -50,8 +50,20 @@ inline ChildRun RunChild(const std::vector<std::string>& args,
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss,
+            cpu(usage.ru_utime) + cpu(usage.ru_stime),
             WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// The process's own peak resident memory (VmHWM, kept per address space). ru_maxrss would not
+// do: a child started by posix_spawn or fork inherits the high-water mark of the parent whose
+// memory it shared until exec, so growth below the parent's size would not show.
+inline long PeakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
 }
 
 // The middle value of a benchmark's rounds: one slow round on a shared machine does not move it.

@@ -52,6 +52,8 @@ void Report(FileEvent event, const std::filesystem::path& path) {
 // Long enough that the waits cost few system calls, short enough that the hook runs every
 // few tens of milliseconds on a slow disk.
 constexpr off_t kFlushStep = off_t{32} << 20;
+// Small enough that queueing a step's pages takes a few milliseconds.
+constexpr off_t kWriteBackStep = off_t{8} << 20;
 
 }  // namespace
 
@@ -59,7 +61,13 @@ FileEventObserver SetFileEventObserver(FileEventObserver observer) {
     return std::exchange(Observer(), std::move(observer));
 }
 
-void StartWriteBack(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+void WriteBack::Grown(off_t end) {
+    if (end - started_ < kWriteBackStep) return;
+    sync_file_range(fd_, started_, end - started_, SYNC_FILE_RANGE_WRITE);
+    started_ = end;
+}
+
+void WriteBack::Finish() { sync_file_range(fd_, started_, 0, SYNC_FILE_RANGE_WRITE); }
 
 int FlushFile(int fd, const std::filesystem::path& path, const ChunkHook& hook) {
     struct stat info {};

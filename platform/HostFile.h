@@ -3,6 +3,8 @@
 // made under before it takes its name, and copies in chunks. Failures are errno values (0 for
 // success), which the Windows-style callers turn into their own answers.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -51,9 +53,22 @@ using FileEventObserver = std::function<void(FileEvent event, const std::filesys
 // Installs the observer (empty: none) and returns the one it replaces.
 FileEventObserver SetFileEventObserver(FileEventObserver observer);
 
-// Starts writing fd's changed pages to the disk and returns at once; a failure shows at the
+// Starts the write-back of a file as it grows, a few megabytes at a time: the disk writes
+// while the file is still being made, and no start waits long (one start for the whole of
+// a large file blocks while the kernel queues every page of it). A failure shows at the
 // flush.
-void StartWriteBack(int fd);
+class WriteBack {
+public:
+    explicit WriteBack(int fd) : fd_(fd) {}
+    // The file's bytes now reach end.
+    void Grown(off_t end);
+    // The file is complete: the write-back of what is left starts.
+    void Finish();
+
+private:
+    int fd_;
+    off_t started_ = 0;  // write-back has been started for the bytes before this
+};
 // Returns once the bytes of fd (the file at path) are on the disk: 0, or the errno of the
 // failure. The wait goes in steps of a few tens of megabytes, calling hook between them.
 int FlushFile(int fd, const std::filesystem::path& path, const ChunkHook& hook = {});

@@ -39,7 +39,9 @@ HiddenSibling MakeHidden(const std::string& destination) {
 }  // namespace
 
 PendingFile::PendingFile(std::string destination)
-    : destination_(std::move(destination)), file_(MakeHidden(destination_)) {
+    : destination_(std::move(destination)),
+      file_(MakeHidden(destination_)),
+      writeBack_(file_.fd()) {
     // The bytes of a payload record are the file's; a umask decides the rest, as for every
     // file the program creates.
     const mode_t mask = umask(0);
@@ -49,9 +51,11 @@ PendingFile::PendingFile(std::string destination)
 
 void PendingFile::Write(const char* data, std::size_t length) {
     if (const int error = WriteAll(file_.fd(), data, length)) Fail(error);
+    written_ += static_cast<off_t>(length);
+    writeBack_.Grown(written_);
 }
 
-void PendingFile::Complete() { StartWriteBack(file_.fd()); }
+void PendingFile::Complete() { writeBack_.Finish(); }
 
 void PendingFile::Place(const ChunkHook& hook) {
     if (const int error = file_.Place(true, true, hook)) Fail(error);

@@ -35,6 +35,8 @@ private:
     [[noreturn]] void Fail(int error) const;
     std::string destination_;
     HiddenSibling file_;
+    WriteBack writeBack_;
+    off_t written_ = 0;
 };
 
 }  // namespace win

@@ -86,12 +86,19 @@ BOOL Copy(const std::string& existing, const std::string& target, BOOL failIfExi
     // left half written.
     HiddenSibling copy(*to);
     if (copy.fd() < 0) return CopyFailed(copy.error());
-    if (const int error = CopyContents(source.get(), copy.fd(), hook)) return CopyFailed(error);
+    WriteBack writeBack(copy.fd());
+    const ChunkHook eachChunk = [&] {
+        if (durable) writeBack.Grown(lseek(copy.fd(), 0, SEEK_CUR));
+        if (hook) hook();
+    };
+    if (const int error = CopyContents(source.get(), copy.fd(), eachChunk)) {
+        return CopyFailed(error);
+    }
     const timespec times[2] = {info.st_atim, info.st_mtim};
     if (fchmod(copy.fd(), info.st_mode & 07777) != 0 || futimens(copy.fd(), times) != 0) {
         return CopyFailed(errno);
     }
-    if (durable) StartWriteBack(copy.fd());
+    if (durable) writeBack.Finish();
     if (const int error = copy.Place(!failIfExists, durable, hook)) return CopyFailed(error);
     return true;
 }

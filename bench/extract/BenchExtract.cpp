@@ -1,13 +1,15 @@
-// How saving a long binary value to a file compares with cp, what memory it takes, and how
-// long the window would go without its messages being pumped.
+// How writing a payload record out to its file compares with cp, what memory it takes, and
+// how long the window would go without its messages being pumped.
 //
-//   bench-extract [SCRATCH_FOLDER]
+//   bench-extract [DISK_FOLDER [MEMORY_FOLDER]]
 //
-// Builds payloads whose first record holds 1 MiB and 900 MiB, then, with the page cache in
-// the same state for both, times cp of an equal file against extracting the record, each in
-// a fresh process whose peak resident memory the kernel reports. Run it on a Release build;
-// the scratch folder (by default bench-scratch beside the program's folder) should be on the
-// disk to be measured and needs about 3 GiB.
+// Builds payloads whose first record holds 1 MiB and 900 MiB in two places, by default
+// bench-scratch beside the program's folder (on the disk) and a folder in /dev/shm (in
+// memory, where a fast SSD would put the work), each needing about 3 GiB. Round by round,
+// alternating the places, with the page cache in the same state for each contender, it times
+// cp of an equal file (and cp followed by a flush of the copy) against extracting the record
+// as the installation does, each in a fresh process that reports its own peak resident
+// memory. Run it on a Release build.
 
 #include <unistd.h>
 
@@ -42,8 +44,8 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 // ---- The measured child: extract record 1 and report the longest gap ----
 
-// checked: as the installation saves a record, with its SHA-256 checked as it streams;
-// otherwise the value alone.
+// checked: as the installation saves a record, its digest checked as it streams; otherwise
+// the value alone. Either way the file is durable when the child ends, as in an installation.
 int ExtractInChild(const std::string& payload, const std::string& out, bool checked) {
     DbConnection connection;
     connection.SetConnectionString(
@@ -69,7 +71,7 @@ int ExtractInChild(const std::string& payload, const std::string& out, bool chec
     connection.Close();
     const auto end = Clock::now();
     longest = std::max(longest, end - last);
-    std::printf("%.6f\n", Seconds(longest));
+    std::printf("%.6f %ld\n", Seconds(longest), PeakResidentKiB());
     return 0;
 }
 
@@ -78,24 +80,28 @@ int ExtractInChild(const std::string& payload, const std::string& out, bool chec
 struct Run {
     double seconds = 0;
     double cpuSeconds = 0;  // user and system
-    long peakKiB = 0;
-    std::string output;
+    double longestGap = 0;  // extractions only
+    long peakKiB = 0;       // extractions only
 };
 
-// Runs a program to its end; its wall time, peak resident memory and standard output.
-Run Spawn(const std::vector<std::string>& args) {
+Run& operator+=(Run& sum, const Run& more) {
+    sum.seconds += more.seconds;
+    sum.cpuSeconds += more.cpuSeconds;
+    return sum;
+}
+
+// Runs a program to its end; its wall time, processor time and first output line.
+Run Spawn(const std::vector<std::string>& args, std::string* output = nullptr) {
     const fs::path capture =
         fs::temp_directory_path() / ("bench-extract-" + std::to_string(getpid()));
     const ChildRun child = RunChild(args, capture);
-    Run run{child.seconds, child.cpuSeconds, child.peakKiB, {}};
-    std::ifstream in(capture);
-    std::getline(in, run.output);
+    if (output) std::getline(std::ifstream(capture), *output);
     fs::remove(capture);
     if (!child.succeeded) {
         std::fprintf(stderr, "%s failed\n", args[0].c_str());
         std::exit(1);
     }
-    return run;
+    return {child.seconds, child.cpuSeconds, 0, 0};
 }
 
 void WriteRandomFile(const fs::path& file, std::int64_t size) {
@@ -108,7 +114,7 @@ void WriteRandomFile(const fs::path& file, std::int64_t size) {
     }
 }
 
-// Reading a file whole puts it in the page cache, so neither contender pays for the disk.
+// Reading a file whole puts it in the page cache, so no contender pays for reading the disk.
 void Warm(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> chunk(kMiB);
@@ -126,29 +132,143 @@ fs::path MakePayload(const fs::path& scratch, const std::string& name, std::int6
     return payload;
 }
 
-struct Extraction {
-    double seconds;
-    double cpuSeconds;
-    double longestGap;
-    long peakKiB;
-};
-
-Extraction Extract(const std::string& self, const fs::path& payload, const fs::path& out,
-                   bool checked = false) {
+// Each contender writes into space the last one just freed, with nothing left to write back.
+void Clear(const fs::path& out) {
     fs::remove(out);
     sync();
-    const Run run =
-        Spawn({self, "--child", payload.string(), out.string(), checked ? "checked" : "plain"});
-    // Timed from outside, as cp is: process start included for both.
-    Extraction result{run.seconds, run.cpuSeconds, 0, run.peakKiB};
-    std::sscanf(run.output.c_str(), "%lf", &result.longestGap);
-    return result;
 }
 
-Run CopyWithCp(const fs::path& from, const fs::path& to) {
-    fs::remove(to);
-    sync();
-    return Spawn({"/bin/cp", from.string(), to.string()});
+Run Extract(const std::string& self, const fs::path& payload, const fs::path& out, bool checked) {
+    Clear(out);
+    std::string output;
+    // Timed from outside, as cp is: process start included for both.
+    Run run = Spawn(
+        {self, "--child", payload.string(), out.string(), checked ? "checked" : "plain"}, &output);
+    std::sscanf(output.c_str(), "%lf %ld", &run.longestGap, &run.peakKiB);
+    return run;
+}
+
+// durable: cp followed by a flush of the copy (sync FILE), as the extraction flushes its file.
+Run CopyWithCp(const fs::path& from, const fs::path& to, bool durable) {
+    Clear(to);
+    Run run = Spawn({"/bin/cp", from.string(), to.string()});
+    if (durable) run += Spawn({"/bin/sync", to.string()});
+    return run;
+}
+
+// One place the benchmark writes in, with its payloads and the rounds measured there.
+struct Place {
+    std::string name;
+    fs::path scratch;
+    fs::path small, big, bigRecord;
+    std::vector<Run> cp, durableCp, plain, checked, small1MiB;
+};
+
+void MakePayloads(Place& place) {
+    fs::create_directories(place.scratch);
+    std::printf("Making payloads in %s ...\n", place.scratch.c_str());
+    std::fflush(stdout);
+    place.small = MakePayload(place.scratch, "record-1MiB", kMiB);
+    place.big = MakePayload(place.scratch, "record-900MiB", 900 * kMiB);
+    place.bigRecord = place.scratch / "record-900MiB.bin";
+    // Not counted: settles the writeback of the files just made.
+    CopyWithCp(place.bigRecord, place.scratch / "out.bin", true);
+    Clear(place.scratch / "out.bin");
+}
+
+void MeasureRound(const std::string& self, Place& p, int round) {
+    const fs::path out = p.scratch / "out.bin";
+    Warm(p.bigRecord);
+    Warm(p.big);
+    p.cp.push_back(CopyWithCp(p.bigRecord, out, false));
+    p.durableCp.push_back(CopyWithCp(p.bigRecord, out, true));
+    Warm(p.big);
+    p.plain.push_back(Extract(self, p.big, out, false));
+    Warm(p.big);
+    p.checked.push_back(Extract(self, p.big, out, true));
+    p.small1MiB.push_back(Extract(self, p.small, out, true));
+    Clear(out);
+    std::printf(
+        "round %d, %s: cp %.3f s, cp and flush %.3f s, extraction %.3f s, checked %.3f s "
+        "(processor %.3f s, %.3f s, %.3f s, %.3f s)\n",
+        round + 1, p.name.c_str(), p.cp.back().seconds, p.durableCp.back().seconds,
+        p.plain.back().seconds, p.checked.back().seconds, p.cp.back().cpuSeconds,
+        p.durableCp.back().cpuSeconds, p.plain.back().cpuSeconds, p.checked.back().cpuSeconds);
+    std::fflush(stdout);
+}
+
+// Times vary with whatever else the machine runs: the least of the rounds is the one least
+// disturbed.
+template <typename Member>
+double Least(const std::vector<Run>& runs, Member member) {
+    double least = static_cast<double>(runs.front().*member);
+    for (const Run& run : runs) least = std::min(least, static_cast<double>(run.*member));
+    return least;
+}
+
+template <typename Member>
+double Most(const std::vector<Run>& runs, Member member) {
+    double most = 0;
+    for (const Run& run : runs) most = std::max(most, static_cast<double>(run.*member));
+    return most;
+}
+
+void PrintTable(const std::vector<Place>& places) {
+    std::printf("\n| Measure (%d rounds, least of them) |", kRounds);
+    for (const Place& p : places) std::printf(" %s |", p.name.c_str());
+    std::printf(" Goal |\n|---|");
+    for (std::size_t i = 0; i < places.size(); ++i) std::printf("---|");
+    std::printf("---|\n");
+    const auto row = [&](const char* measure, const char* goal, auto value, const char* unit) {
+        std::printf("| %s |", measure);
+        for (const Place& p : places) std::printf(" %.3f %s |", value(p), unit);
+        std::printf(" %s |\n", goal);
+    };
+    const auto wall = &Run::seconds;
+    const auto cpu = &Run::cpuSeconds;
+    row(
+        "cp of a 900 MiB file", "", [&](const Place& p) { return Least(p.cp, wall); }, "s");
+    row(
+        "cp, then the copy flushed", "", [&](const Place& p) { return Least(p.durableCp, wall); },
+        "s");
+    row(
+        "extraction, unchecked", "", [&](const Place& p) { return Least(p.plain, wall); }, "s");
+    row(
+        "extraction with its XXH3-128 checked", "",
+        [&](const Place& p) { return Least(p.checked, wall); }, "s");
+    row(
+        "checked extraction / cp", "at most 1.1 x in memory",
+        [&](const Place& p) { return Least(p.checked, wall) / Least(p.cp, wall); }, "x");
+    row(
+        "checked extraction / cp and flush", "at most 1.1 x on disk",
+        [&](const Place& p) { return Least(p.checked, wall) / Least(p.durableCp, wall); }, "x");
+    row(
+        "unchecked extraction / cp and flush", "",
+        [&](const Place& p) { return Least(p.plain, wall) / Least(p.durableCp, wall); }, "x");
+    row(
+        "processor time: cp and flush", "", [&](const Place& p) { return Least(p.durableCp, cpu); },
+        "s");
+    row(
+        "processor time: checked extraction", "",
+        [&](const Place& p) { return Least(p.checked, cpu); }, "s");
+    const auto peak = &Run::peakKiB;
+    row(
+        "peak resident memory, 1 MiB record (MiB)", "",
+        [&](const Place& p) { return Most(p.small1MiB, peak) / 1024; }, "");
+    row(
+        "peak resident memory, 900 MiB record (MiB)", "",
+        [&](const Place& p) { return Most(p.checked, peak) / 1024; }, "");
+    row(
+        "growth from 1 MiB to 900 MiB (MiB)", "under 8 MiB",
+        [&](const Place& p) { return (Most(p.checked, peak) - Least(p.small1MiB, peak)) / 1024; },
+        "");
+    row(
+        "longest gap between chunk hooks, any round (ms)", "at most 100 ms",
+        [&](const Place& p) {
+            return std::max(Most(p.plain, &Run::longestGap), Most(p.checked, &Run::longestGap)) *
+                   1000;
+        },
+        "");
 }
 
 }  // namespace
@@ -158,83 +278,22 @@ int main(int argc, char** argv) {
         return ExtractInChild(argv[2], argv[3], std::string(argv[4]) == "checked");
     }
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const fs::path scratch =
+    std::vector<Place> places(2);
+    places[0].name = "disk";
+    places[0].scratch =
         argc > 1 ? fs::path(argv[1]) : fs::path(self).parent_path().parent_path() / "bench-scratch";
-    fs::create_directories(scratch);
-    setenv("WINEPREFIX", (scratch / "prefix").c_str(), 1);
+    places[1].name = "memory";
+    places[1].scratch = argc > 2
+                            ? fs::path(argv[2])
+                            : fs::path("/dev/shm") / ("bench-extract-" + std::to_string(getpid()));
+    setenv("WINEPREFIX", (places[0].scratch / "prefix").c_str(), 1);
+    fs::create_directories(places[0].scratch);
     win::EnsurePrefix();
-
-    std::printf("Making payloads in %s ...\n", scratch.c_str());
-    const fs::path small = MakePayload(scratch, "record-1MiB", kMiB);
-    const fs::path big = MakePayload(scratch, "record-900MiB", 900 * kMiB);
-    const fs::path bigRecord = scratch / "record-900MiB.bin";
-
-    std::vector<Run> cpRuns;
-    std::vector<Extraction> bigRuns;
-    std::vector<Extraction> checkedRuns;
-    std::vector<Extraction> smallRuns;
-    // A first round, not counted, settles the writeback of the files just made.
-    CopyWithCp(bigRecord, scratch / "out-cp.bin");
-    fs::remove(scratch / "out-cp.bin");
+    for (Place& place : places) MakePayloads(place);
     for (int round = 0; round < kRounds; ++round) {
-        Warm(bigRecord);
-        Warm(big);
-        cpRuns.push_back(CopyWithCp(bigRecord, scratch / "out-cp.bin"));
-        fs::remove(scratch / "out-cp.bin");
-        bigRuns.push_back(Extract(self, big, scratch / "out-extract.bin"));
-        fs::remove(scratch / "out-extract.bin");
-        Warm(big);
-        checkedRuns.push_back(Extract(self, big, scratch / "out-extract.bin", true));
-        std::printf(
-            "round %d: cp %.3f s (processor %.3f s), extraction %.3f s (processor %.3f s), "
-            "checked %.3f s (processor %.3f s)\n",
-            round + 1, cpRuns.back().seconds, cpRuns.back().cpuSeconds, bigRuns.back().seconds,
-            bigRuns.back().cpuSeconds, checkedRuns.back().seconds, checkedRuns.back().cpuSeconds);
-        fs::remove(scratch / "out-extract.bin");
-        smallRuns.push_back(Extract(self, small, scratch / "out-small.bin"));
+        for (Place& place : places) MeasureRound(self, place, round);
     }
-
-    auto field = [](const auto& runs, auto member) {
-        std::vector<double> values;
-        for (const auto& run : runs) values.push_back(static_cast<double>(run.*member));
-        return values;
-    };
-    auto least = [](const std::vector<double>& values) {
-        return *std::min_element(values.begin(), values.end());
-    };
-    // Times vary with whatever else the machine runs: the least of the rounds is the one
-    // least disturbed. Processor time (user and system) is shown beside the wall time.
-    const double cp = least(field(cpRuns, &Run::seconds));
-    const double extract = least(field(bigRuns, &Extraction::seconds));
-    const double cpCpu = least(field(cpRuns, &Run::cpuSeconds));
-    const double extractCpu = least(field(bigRuns, &Extraction::cpuSeconds));
-    const double checked = least(field(checkedRuns, &Extraction::seconds));
-    const double checkedCpu = least(field(checkedRuns, &Extraction::cpuSeconds));
-    auto longest = [&](const std::vector<Extraction>& runs) {
-        const auto gaps = field(runs, &Extraction::longestGap);
-        return *std::max_element(gaps.begin(), gaps.end());
-    };
-    const double peakBig = Median(field(bigRuns, &Extraction::peakKiB)) / 1024.0;
-    const double peakSmall = Median(field(smallRuns, &Extraction::peakKiB)) / 1024.0;
-
-    std::printf("\n| Measure (%d rounds) | Value | Goal |\n|---|---|---|\n", kRounds);
-    std::printf("| cp of a 900 MiB file, least wall time | %.3f s | |\n", cp);
-    std::printf("| extracting a 900 MiB record, least wall time | %.3f s | |\n", extract);
-    std::printf("| extraction / cp, wall time | %.2f x | at most 1.25 x |\n", extract / cp);
-    std::printf("| cp, least processor time | %.3f s | |\n", cpCpu);
-    std::printf("| extraction, least processor time | %.3f s | |\n", extractCpu);
-    std::printf("| extraction / cp, processor time | %.2f x | |\n", extractCpu / cpCpu);
-    std::printf("| extraction with its SHA-256 checked, least wall time | %.3f s | |\n", checked);
-    std::printf("| checked extraction / cp, wall time | %.2f x | |\n", checked / cp);
-    std::printf("| checked extraction, least processor time | %.3f s | |\n", checkedCpu);
-    std::printf("| peak resident memory, 1 MiB record | %.1f MiB | |\n", peakSmall);
-    std::printf("| peak resident memory, 900 MiB record | %.1f MiB | |\n", peakBig);
-    std::printf("| growth from 1 MiB to 900 MiB | %.1f MiB | under 8 MiB |\n", peakBig - peakSmall);
-    std::printf("| longest gap between chunk hooks (any round) | %.1f ms | at most 100 ms |\n",
-                longest(bigRuns) * 1000);
-    std::printf("| the same, checked extraction | %.1f ms | at most 100 ms |\n",
-                longest(checkedRuns) * 1000);
-
-    fs::remove_all(scratch);
+    PrintTable(places);
+    for (const Place& place : places) fs::remove_all(place.scratch);
     return 0;
 }

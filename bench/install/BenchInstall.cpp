@@ -41,6 +41,7 @@
 #include "app/LabelledEdit.h"
 #include "app/NewInstall.h"
 #include "app/PictureBox.h"
+#include "bench/BenchSupport.h"
 #include "install/InstallPaths.h"
 #include "platform/CodePage.h"
 #include "platform/Com.h"
@@ -311,12 +312,6 @@ RunFigures CopyThePayloadTwice(const fs::path& payload, const fs::path& folder) 
     return Between(before, after);
 }
 
-long PeakMemoryKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // ---- The child: both runs and the table ----
 
 void PrintRow(const char* run, const RunFigures& figures, const char* goal) {
@@ -351,7 +346,7 @@ void PrintTables(const Measured& m) {
     std::printf(
         "\n| Data work of the 900 MiB run (its time less the demo run's) | Two cp "
         "(mean of before and after) | Ratio | Goal |\n|---|---|---|---|\n"
-        "| %.2f s | %.2f s | %.2f x | at most 1.5 x |\n",
+        "| %.2f s | %.2f s | %.2f x | at most 1.2 x |\n",
         dataWork, cp, dataWork / cp);
 
     const Gaps& gaps = *m.large.gaps;
@@ -393,7 +388,7 @@ int RunChild(int argc, char** argv, const fs::path& scratch) {
         std::printf("Installing the demo payload (about 20 s) ...\n");
         std::fflush(stdout);
         m.demo = Install(scratch / "prefix-demo", programFolder, false);
-        m.demoPeakKiB = PeakMemoryKiB();
+        m.demoPeakKiB = PeakResidentKiB();
         fs::remove_all(scratch / "prefix-demo");
 
         std::printf("Building a payload with a 900 MiB program ...\n");
@@ -407,7 +402,7 @@ int RunChild(int argc, char** argv, const fs::path& scratch) {
         m.reference = WriteAsMuchAsTheLargeRun(scratch / "reference.bin");
         m.cpBefore = CopyThePayloadTwice(largePayload, scratch);
         m.large = Install(scratch / "prefix-large", scratch / "payload", true);
-        m.largePeakKiB = PeakMemoryKiB();
+        m.largePeakKiB = PeakResidentKiB();
         fs::remove_all(scratch / "prefix-large");
         sync();
         m.cpAfter = CopyThePayloadTwice(largePayload, scratch);

@@ -69,17 +69,6 @@ private:
     Clock::duration longest_{};
 };
 
-// The process's own peak resident memory. ru_maxrss would not do: a child started by
-// posix_spawn inherits the high-water mark of the parent whose memory it shared until exec.
-long PeakResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
 int InstallInChild(const std::string& payloadFolder) {
     win::EnsurePrefix();
     const std::string sourceDir = win::WindowsPath(payloadFolder);
