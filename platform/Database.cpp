@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/HostFile.h"
 #include "platform/HostNames.h"
@@ -34,28 +35,13 @@ std::string EngineMessage(sqlite3* db) {
     throw SetupError(std::string(what) + ": " + EngineMessage(db));
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view::size_type FindIgnoringCase(std::string_view text, std::string_view what) {
-    if (what.size() > text.size()) return std::string_view::npos;
-    for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
-        if (EqualsIgnoringCase(text.substr(i, what.size()), what)) return i;
-    }
-    return std::string_view::npos;
-}
-
 // ---- The connection string and the file it names ----
 
 // "Data Source=" up to the next ";", or a value in double quotes, which a Windows path never
 // holds. The other pieces (provider, security, Jet options) mean nothing to SQLite.
 std::string DataSource(std::string_view connectionString) {
     constexpr std::string_view kKey = "Data Source=";
-    const auto at = FindIgnoringCase(connectionString, kKey);
+    const auto at = core::FindIgnoringAsciiCase(connectionString, kKey);
     if (at == std::string_view::npos) {
         throw SetupError("The connection string names no Data Source");
     }
@@ -134,7 +120,7 @@ SelectAll ParseSelectAll(const std::string& utf8Sql) {
     while (!sql.empty() && std::isspace(static_cast<unsigned char>(sql.front()))) {
         sql.remove_prefix(1);
     }
-    if (!EqualsIgnoringCase(sql.substr(0, kHead.size()), kHead)) {
+    if (!core::EqualsIgnoringAsciiCase(sql.substr(0, kHead.size()), kHead)) {
         throw SetupError("Only queries of the form SELECT * FROM table are supported: " +
                          cp936::FromUtf8(utf8Sql));
     }
@@ -398,7 +384,7 @@ std::optional<DbField> DbQuery::FindField(std::string_view name) {
     const State& s = *state_;
     const std::string utf8Name = cp936::ToUtf8(name);
     for (std::size_t i = 0; i < s.columns.size(); ++i) {
-        if (EqualsIgnoringCase(s.columns[i], utf8Name)) return DbField(*this, static_cast<int>(i));
+        if (core::EqualsIgnoringAsciiCase(s.columns[i], utf8Name)) return DbField(*this, static_cast<int>(i));
     }
     return std::nullopt;
 }
@@ -662,17 +648,11 @@ bool MayBeDatabase(const std::filesystem::path& file) {
 
 // A file: URI that opens the host path as it stands: no locks, no journal, no side files.
 std::string ImmutableUri(const std::filesystem::path& file) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string uri = "file:";
     for (const char c : file.string()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '/' || c == '.' || c == '_' || c == '-') {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += kDigits[byte >> 4];
-            uri += kDigits[byte & 0x0F];
-        }
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-';
+        uri += plain ? std::string(1, c) : "%" + core::HexDigits(std::string_view(&c, 1));
     }
     return uri + "?immutable=1";
 }

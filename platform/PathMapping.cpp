@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/HostNames.h"
 #include "platform/PrefixRoot.h"
@@ -29,7 +29,7 @@ SplitPath Split(std::string_view windowsPath) {
     SplitPath split{'c', {}};
     std::string_view rest = windowsPath;
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-        split.drive = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
+        split.drive = core::AsciiLower(rest[0]);
         rest.remove_prefix(2);
     } else if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
         throw SetupError("Network paths are not supported: " + std::string(windowsPath));
@@ -62,7 +62,7 @@ SplitPath Split(std::string_view windowsPath) {
 fs::path DriveLink(char drive) { return PrefixRoot() / "dosdevices" / std::string{drive, ':'}; }
 
 std::string DriveName(char drive) {
-    return std::string{static_cast<char>(std::toupper(static_cast<unsigned char>(drive))), ':'};
+    return std::string{core::AsciiUpper(drive), ':'};
 }
 
 fs::path DriveRoot(char drive) {
@@ -80,13 +80,6 @@ fs::path DriveRoot(char drive) {
     return root;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The entry of folder whose name is component ignoring ASCII case, the exact name when it
 // exists, the component itself when nothing matches (a name about to be created).
 std::string MatchEntry(const fs::path& folder, const std::string& component) {
@@ -96,7 +89,7 @@ std::string MatchEntry(const fs::path& folder, const std::string& component) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         std::string name = it->path().filename().string();
-        if (SameIgnoringCase(name, component)) matches.push_back(std::move(name));
+        if (core::EqualsIgnoringAsciiCase(name, component)) matches.push_back(std::move(name));
     }
     if (matches.empty()) return component;
     return *std::min_element(matches.begin(), matches.end());  // the same choice every time

@@ -1,11 +1,10 @@
 #include "platform/RecordDigest.h"
 
 #include <algorithm>
-#include <cctype>
 #include <new>
 #include <optional>
 
-#include "platform/HexText.h"
+#include "platform/AsciiText.h"
 #include "platform/Sha256.h"
 #include "platform/Xxh128Kernel.h"
 
@@ -35,15 +34,13 @@ public:
     std::string HexDigest() {
         unsigned char digest[16];
         kernel_.digest(state_, digest);
-        return HexDigits(digest, sizeof digest);
+        return core::HexDigits({reinterpret_cast<const char*>(digest), sizeof digest});
     }
 
 private:
     const Xxh128Kernel& kernel_;
     void* state_;
 };
-
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
@@ -57,15 +54,11 @@ std::string_view DigestName(DigestKind kind) {
 
 bool IsDigestText(DigestKind kind, std::string_view text) {
     const std::size_t digits = kind == DigestKind::Xxh128 ? 32 : 64;
-    return text.size() == digits && std::all_of(text.begin(), text.end(), IsHexDigit);
+    return text.size() == digits && std::all_of(text.begin(), text.end(), core::IsHexDigit);
 }
 
 bool SameDigest(std::string_view stored, std::string_view hexDigest) {
-    return std::equal(stored.begin(), stored.end(), hexDigest.begin(), hexDigest.end(),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+    return core::EqualsIgnoringAsciiCase(stored, hexDigest);
 }
 
 // One of the two, by the kind asked for.

@@ -3,20 +3,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/AsciiText.h"
+
 namespace win::regtext {
 namespace {
 
 // C escapes for the control characters that have one; "." for those written in octal.
 constexpr std::string_view kControlEscapes = ".......abtnvfr.............e....";
-
-bool IsHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int HexValue(char c) {
-    if (c <= '9') return c - '0';
-    return (c | 0x20) - 'a' + 10;
-}
 
 std::string Printf(const char* format, unsigned value) {
     char buffer[16];
@@ -61,7 +54,7 @@ std::string Escape(std::u16string_view text, std::string_view specials) {
                 out += Printf(next >= '0' && next <= '7' ? "\\%03o" : "\\%o", c);
         } else if (c > 127) {
             // Likewise a following hex digit forces the full four digits.
-            out += Printf(IsHexDigit(next) ? "\\x%04x" : "\\x%x", c);
+            out += Printf(core::IsHexDigit(next) ? "\\x%04x" : "\\x%x", c);
         } else {
             const char ascii = static_cast<char>(c);
             if (ascii == '\\' || specials.find(ascii) != std::string_view::npos) out += '\\';
@@ -86,8 +79,8 @@ std::optional<std::u16string> Unescape(std::string_view line, size_t& pos, char 
         if (e == 'x') {
             unsigned value = 0;
             int digits = 0;
-            while (digits < 4 && pos < line.size() && IsHexDigit(line[pos])) {
-                value = value * 16 + static_cast<unsigned>(HexValue(line[pos++]));
+            while (digits < 4 && pos < line.size() && core::IsHexDigit(line[pos])) {
+                value = value * 16 + static_cast<unsigned>(core::HexValue(line[pos++]));
                 ++digits;
             }
             out += digits ? static_cast<char16_t>(value) : u'x';

@@ -2,7 +2,7 @@
 
 #include <nettle/sha2.h>
 
-#include "platform/HexText.h"
+#include "platform/AsciiText.h"
 
 Sha256::Sha256() : context_(std::make_unique<sha256_ctx>()) { sha256_init(context_.get()); }
 
@@ -15,5 +15,5 @@ void Sha256::Update(const char* data, std::size_t length) {
 std::string Sha256::HexDigest() {
     std::uint8_t digest[SHA256_DIGEST_SIZE];
     sha256_digest(context_.get(), sizeof digest, digest);
-    return HexDigits(digest, sizeof digest);
+    return core::HexDigits({reinterpret_cast<const char*>(digest), sizeof digest});
 }

@@ -1,16 +1,8 @@
 #include "utils/mUtils.h"
 
-std::string HexText(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string result;
-    result.reserve(text.size() * 2);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        result += kDigits[byte >> 4];
-        result += kDigits[byte & 0x0F];
-    }
-    return result;
-}
+#include "platform/AsciiText.h"
+
+std::string HexText(std::string_view text) { return core::HexDigits(text); }
 
 std::string ScrambleText(std::string_view text, std::uint16_t key) {
     std::string scrambled(text);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/HexText.h"
+#include "platform/AsciiText.h"
 #include "platform/RecordDigest.h"
 #include "platform/Xxh128Kernel.h"
 
@@ -16,7 +16,7 @@ namespace {
 std::string LibraryXxh128(const std::string& bytes) {
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
-    return HexDigits(canonical.digest, sizeof canonical.digest);
+    return core::HexDigits({reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest});
 }
 
 std::string KernelXxh128(const Xxh128Kernel& kernel, const std::string& bytes, std::size_t piece) {
@@ -27,7 +27,7 @@ std::string KernelXxh128(const Xxh128Kernel& kernel, const std::string& bytes, s
     unsigned char digest[16];
     kernel.digest(state, digest);
     kernel.destroy(state);
-    return HexDigits(digest, sizeof digest);
+    return core::HexDigits({reinterpret_cast<const char*>(digest), sizeof digest});
 }
 
 // Lengths on both sides of the hash's internal boundaries: short inputs, 128 and 240 bytes,

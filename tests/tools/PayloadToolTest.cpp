@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
-#include "platform/HexText.h"
+#include "platform/AsciiText.h"
 #include "support/ScratchDir.h"
 #include "support/SqliteFixture.h"
 #include "support/TestFiles.h"
@@ -46,7 +46,7 @@ std::string LibraryXxh128(const std::string& file) {
     const std::string bytes = test_files::Read(file);
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
-    return HexDigits(canonical.digest, sizeof canonical.digest);
+    return core::HexDigits({reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest});
 }
 
 // sha256sum's digest of a file: a reader independent of the tool.
