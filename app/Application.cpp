@@ -5,7 +5,7 @@
 #include <QIcon>
 
 #include "app/UiText.h"
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 
 using namespace cp936::literals;
 

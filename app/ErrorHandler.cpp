@@ -4,8 +4,8 @@
 
 #include "app/Application.h"
 #include "app/Dialogs.h"
-#include "platform/CodePage.h"
-#include "platform/SetupError.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/SetupError.h"
 
 void ReportErrors(Dialogs& dialogs, const std::function<void()>& handler) {
     try {

@@ -7,8 +7,8 @@
 #include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/UiText.h"
-#include "platform/CodePage.h"
-#include "platform/WinFiles.h"
+#include "platform/core/CodePage.h"
+#include "platform/files/WinFiles.h"
 #include "utils/mUtils.h"
 
 using namespace cp936::literals;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/UiText.h"
-#include "platform/CodePage.h"
-#include "platform/SetupError.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/SetupError.h"
 
 using namespace cp936::literals;
 

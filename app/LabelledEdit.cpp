@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/UiText.h"
-#include "platform/SetupError.h"
+#include "platform/core/SetupError.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "app/PictureBox.h"
 #include "app/UiText.h"
 #include "install/InstallSequence.h"
-#include "platform/CodePage.h"
-#include "platform/WinFiles.h"
+#include "platform/core/CodePage.h"
+#include "platform/files/WinFiles.h"
 
 using namespace cp936::literals;
 

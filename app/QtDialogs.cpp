@@ -3,9 +3,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "platform/CodePage.h"
-#include "platform/PathMapping.h"
-#include "platform/SetupError.h"
+#include "platform/core/CodePage.h"
+#include "platform/files/PathMapping.h"
+#include "platform/core/SetupError.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "platform/WinTime.h"
+#include "platform/core/WinTime.h"
 
 QtMessagePump::QtMessagePump(unsigned speed)
     : speed_(speed == 0 ? 1 : speed), start_(win::GetTickCount()) {}

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 
 inline QString Ui(std::string_view gbk) { return QString::fromStdString(cp936::ToUtf8(gbk)); }
 

@@ -6,11 +6,11 @@
 #include "install/PayloadExtraction.h"
 #include "install/ProgressPacing.h"
 #include "install/SystemParams.h"
-#include "platform/CodePage.h"
-#include "platform/Database.h"
-#include "platform/PrefixSkeleton.h"
-#include "platform/SetupError.h"
-#include "platform/WinFiles.h"
+#include "platform/core/CodePage.h"
+#include "platform/database/Database.h"
+#include "platform/registry/PrefixSkeleton.h"
+#include "platform/core/SetupError.h"
+#include "platform/files/WinFiles.h"
 #include "utils/mUtils.h"
 
 namespace texts = install_texts;

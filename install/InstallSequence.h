@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/FolderLock.h"
-#include "platform/WinTime.h"
+#include "platform/files/FolderLock.h"
+#include "platform/core/WinTime.h"
 
 class DbConnection;
 class DbQuery;

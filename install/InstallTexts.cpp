@@ -1,6 +1,6 @@
 #include "install/InstallTexts.h"
 
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 
 // The texts are written here in UTF-8 and turned into code page 936 where they are used;
 // every one of them has a GBK form, so the conversion cannot fail.

@@ -2,12 +2,12 @@
 
 #include "install/InstallPaths.h"
 #include "install/SystemParams.h"
-#include "platform/Database.h"
-#include "platform/PendingFile.h"
-#include "platform/RecordDigest.h"
-#include "platform/SetupError.h"
-#include "platform/WinFiles.h"
-#include "platform/WinTime.h"
+#include "platform/database/Database.h"
+#include "platform/files/PendingFile.h"
+#include "platform/database/RecordDigest.h"
+#include "platform/core/SetupError.h"
+#include "platform/files/WinFiles.h"
+#include "platform/core/WinTime.h"
 
 namespace {
 

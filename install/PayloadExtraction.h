@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ChunkHook.h"
-#include "platform/PendingFile.h"
+#include "platform/core/ChunkHook.h"
+#include "platform/files/PendingFile.h"
 
 class DbConnection;
 class DbQuery;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/CodePage.h"
-#include "platform/Database.h"
+#include "platform/core/CodePage.h"
+#include "platform/database/Database.h"
 #include "utils/mUtils.h"
 
 using namespace cp936::literals;

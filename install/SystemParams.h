@@ -5,7 +5,7 @@
 #include <string>
 
 #include "install/InstallWindow.h"
-#include "platform/WinTime.h"
+#include "platform/core/WinTime.h"
 
 class DbConnection;
 class DbQuery;

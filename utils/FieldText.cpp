@@ -1,6 +1,6 @@
 #include "utils/mUtils.h"
 
-#include "platform/AsciiText.h"
+#include "platform/core/AsciiText.h"
 
 std::string HexText(std::string_view text) { return core::HexDigits(text); }
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/CodePage.h"
-#include "platform/Com.h"
-#include "platform/SetupError.h"
-#include "platform/ShellLink.h"
-#include "platform/WinFiles.h"
-#include "platform/WinRegistry.h"
+#include "platform/core/CodePage.h"
+#include "platform/shell/Com.h"
+#include "platform/core/SetupError.h"
+#include "platform/shell/ShellLink.h"
+#include "platform/files/WinFiles.h"
+#include "platform/registry/WinRegistry.h"
 #include "utils/mUtils.h"
 
 namespace {

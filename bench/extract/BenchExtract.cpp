@@ -25,9 +25,9 @@
 
 #include "bench/BenchSupport.h"
 #include "install/PayloadExtraction.h"
-#include "platform/Database.h"
-#include "platform/PathMapping.h"
-#include "platform/PrefixSkeleton.h"
+#include "platform/database/Database.h"
+#include "platform/files/PathMapping.h"
+#include "platform/registry/PrefixSkeleton.h"
 #include "tools/korvane-payload/Payload.h"
 
 extern char** environ;

@@ -29,10 +29,10 @@
 #include "bench/BenchSupport.h"
 #include "install/InstallPaths.h"
 #include "install/PayloadExtraction.h"
-#include "platform/Database.h"
-#include "platform/PathMapping.h"
-#include "platform/PrefixSkeleton.h"
-#include "platform/WinFiles.h"
+#include "platform/database/Database.h"
+#include "platform/files/PathMapping.h"
+#include "platform/registry/PrefixSkeleton.h"
+#include "platform/files/WinFiles.h"
 #include "tools/korvane-payload/Payload.h"
 
 extern char** environ;

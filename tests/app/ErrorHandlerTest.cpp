@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ErrorHandler.h"
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 
 using namespace cp936::literals;
 

@@ -22,9 +22,9 @@
 #include "app/QtDialogs.h"
 #include "app/UiText.h"
 #include "install/InstallTexts.h"
-#include "platform/Com.h"
-#include "platform/PrefixSkeleton.h"
-#include "platform/XdgDirs.h"
+#include "platform/shell/Com.h"
+#include "platform/registry/PrefixSkeleton.h"
+#include "platform/files/XdgDirs.h"
 
 namespace {
 

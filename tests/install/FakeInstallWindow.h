@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "install/InstallWindow.h"
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 #include "support/FakeClockPump.h"
 
 class FakeInstallWindow : public InstallWindow {

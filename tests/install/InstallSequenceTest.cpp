@@ -10,7 +10,7 @@
 
 #include "install/InstallTexts.h"
 #include "install/SystemParams.h"
-#include "platform/SetupError.h"
+#include "platform/core/SetupError.h"
 #include "tests/install/InstallationFixture.h"
 #include "utils/mUtils.h"
 

@@ -4,7 +4,7 @@
 
 #include "install/DataStepsFixture.h"
 #include "install/SystemParams.h"
-#include "platform/SetupError.h"
+#include "platform/core/SetupError.h"
 #include "utils/mUtils.h"
 
 namespace fs = std::filesystem;

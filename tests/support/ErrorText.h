@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/SetupError.h"
-#include "platform/WinFiles.h"
+#include "platform/core/SetupError.h"
+#include "platform/files/WinFiles.h"
 
 namespace testing_support {
 

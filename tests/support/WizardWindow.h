@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/NewInstall.h"
-#include "platform/PrefixSkeleton.h"
+#include "platform/registry/PrefixSkeleton.h"
 #include "support/ScratchDir.h"
 #include "support/TestDialogs.h"
 #include "support/TypeText.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
-#include "platform/AsciiText.h"
+#include "platform/core/CodePage.h"
+#include "platform/core/AsciiText.h"
 #include "support/ScratchDir.h"
 #include "support/SqliteFixture.h"
 #include "support/TestFiles.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 #include "tools/korvane-payload/Payload.h"
 #include "utils/mUtils.h"
 

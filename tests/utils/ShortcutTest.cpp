@@ -4,14 +4,14 @@
 #include <optional>
 #include <set>
 
-#include "platform/CodePage.h"
-#include "platform/Com.h"
-#include "platform/PathMapping.h"
-#include "platform/PrefixRoot.h"
-#include "platform/PrefixSkeleton.h"
-#include "platform/SetupError.h"
-#include "platform/ShellLink.h"
-#include "platform/WinRegistry.h"
+#include "platform/core/CodePage.h"
+#include "platform/shell/Com.h"
+#include "platform/files/PathMapping.h"
+#include "platform/files/PrefixRoot.h"
+#include "platform/registry/PrefixSkeleton.h"
+#include "platform/core/SetupError.h"
+#include "platform/shell/ShellLink.h"
+#include "platform/registry/WinRegistry.h"
 #include "support/LnkReader.h"
 #include "support/ScratchDir.h"
 #include "support/TestFiles.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/RecordDigest.h"
+#include "platform/database/RecordDigest.h"
 #include "utils/mUtils.h"
 
 namespace payload {

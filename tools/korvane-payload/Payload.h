@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/RecordDigest.h"
+#include "platform/database/RecordDigest.h"
 
 namespace payload {
 

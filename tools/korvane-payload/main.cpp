@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CodePage.h"
+#include "platform/core/CodePage.h"
 #include "tools/korvane-payload/Payload.h"
 
 namespace {

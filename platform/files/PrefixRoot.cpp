@@ -1,0 +1,14 @@
+#include "platform/files/PrefixRoot.h"
+
+#include <cstdlib>
+
+#include "platform/files/XdgDirs.h"
+
+namespace win {
+
+std::filesystem::path PrefixRoot() {
+    if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
+    return xdg::HomeDir() / ".wine";
+}
+
+}  // namespace win
