@@ -1,6 +1,8 @@
 # Checks every #include of the source folders against the layers:
 #   app -> install -> utils -> platform, and tools -> utils, platform
-# (a folder may include itself and the layers it points to); no Qt Widgets header below app/;
+# (a folder may include itself and the layers it points to), and inside platform/ its parts:
+#   shell -> xdg -> registry -> files -> core, and database -> files -> core
+# (every platform file lies in one of them); no Qt Widgets header below app/;
 # sqlite3.h only in platform/ and tools/. Inside a folder, no unit (a header and its source,
 # named alike) may include another that comes back to it, directly or through others.
 #
@@ -23,6 +25,14 @@ set(allowed_platform platform)
 set(allowed_tools tools utils platform)
 set(sqlite_folders platform tools)
 
+set(platform_parts core files registry xdg shell database)
+set(allowed_platform_core core)
+set(allowed_platform_files files core)
+set(allowed_platform_registry registry files core)
+set(allowed_platform_xdg xdg registry files core)
+set(allowed_platform_shell shell xdg registry files core)
+set(allowed_platform_database database files core)
+
 # The widget headers: the names every widget program uses, and every header Qt installs in
 # its QtWidgets folder when that folder is given.
 set(widget_headers QtWidgets QWidget QDialog QMessageBox QFileDialog QApplication)
@@ -41,9 +51,38 @@ function(is_widget_header header result)
     endif()
 endfunction()
 
-# The rule an include breaks, or nothing.
-function(broken_rule layer header result)
+# The part of platform/ a path lies in ("core" of platform/core/CodePage.h), or nothing.
+function(platform_part path result)
     set(${result} "" PARENT_SCOPE)
+    if(path MATCHES "^platform/([^/]+)/")
+        set(${result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The rule an include of a platform file breaks against the order of the parts, or nothing.
+function(broken_part_rule source header result)
+    set(${result} "" PARENT_SCOPE)
+    platform_part("${source}" from)
+    platform_part("${header}" to)
+    if(NOT header MATCHES "^platform/" OR from STREQUAL "" OR NOT from IN_LIST platform_parts)
+        return()
+    endif()
+    if(to STREQUAL "" OR NOT to IN_LIST platform_parts)
+        set(${result} "platform/${from}/ may include only the parts of platform/ (${header})"
+            PARENT_SCOPE)
+    elseif(NOT to IN_LIST allowed_platform_${from})
+        set(${result} "platform/${from}/ may not include platform/${to}/ (${header})" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The rule an include breaks, or nothing.
+function(broken_rule layer source header result)
+    set(${result} "" PARENT_SCOPE)
+    broken_part_rule("${source}" "${header}" part_rule)
+    if(part_rule)
+        set(${result} "${part_rule}" PARENT_SCOPE)
+        return()
+    endif()
     string(REGEX MATCH "^[^/]+" first "${header}")
     if(header MATCHES "/" AND first IN_LIST layers AND NOT first IN_LIST allowed_${layer})
         set(${result} "${layer}/ may not include ${first}/ (${header})" PARENT_SCOPE)
@@ -123,6 +162,12 @@ foreach(layer IN LISTS layers)
         ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.hpp ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.cc)
     foreach(source IN LISTS sources)
         math(EXPR files_checked "${files_checked} + 1")
+        platform_part("${source}" part)
+        if(layer STREQUAL "platform" AND NOT part IN_LIST platform_parts)
+            string(REPLACE ";" ", " parts "${platform_parts}")
+            message("${source}:1: platform/ holds its files in its parts: ${parts}")
+            math(EXPR violations "${violations} + 1")
+        endif()
         file(STRINGS ${ROOT}/${source} lines)
         set(number 0)
         foreach(line IN LISTS lines)
@@ -131,7 +176,7 @@ foreach(layer IN LISTS layers)
                 continue()
             endif()
             set(header "${CMAKE_MATCH_1}")
-            broken_rule(${layer} "${header}" rule)
+            broken_rule(${layer} ${source} "${header}" rule)
             if(rule)
                 message("${source}:${number}: ${rule}")
                 math(EXPR violations "${violations} + 1")

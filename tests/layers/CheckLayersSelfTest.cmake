@@ -1,6 +1,7 @@
 # Runs CheckLayers.cmake on a fixture tree that holds a wrong include of each kind beside
-# right ones, and include cycles of two and three units beside two units sharing a header
-# (which is none): the check must fail and name exactly the wrong ones.
+# right ones, includes against the order of platform/'s parts, a platform file outside them,
+# and include cycles of two and three units beside two units sharing a header (which is none):
+# the check must fail and name exactly the wrong ones.
 #
 #   cmake -DCHECKER=<CheckLayers.cmake> -DFIXTURE=<fixture root> -P CheckLayersSelfTest.cmake
 
@@ -10,10 +11,14 @@ set(expected
     "install/Sequence.cpp:3: install/ may not include sqlite3.h"
     "install/Sequence.cpp:5: install/ may not include app/ (app/Window.h)"
     "install/Sequence.cpp:6: install/ may not include tools/ (tools/tool/Tool.h)"
-    "platform/Dialogs.h:2: platform/ may not include the widget header QDialog"
-    "platform/Dialogs.h:3: platform/ may not include utils/ (utils/Helpers.h)"
-    "platform/Error.cpp:2: include cycle platform/Error -> platform/Text -> platform/Error"
-    "platform/Files.cpp:2: include cycle platform/Files -> platform/Prefix -> platform/Paths -> platform/Files"
+    "platform/Loose.cpp:1: platform/ holds its files in its parts: core, files, registry, xdg, shell, database"
+    "platform/core/Dialogs.h:2: platform/ may not include the widget header QDialog"
+    "platform/core/Dialogs.h:3: platform/ may not include utils/ (utils/Helpers.h)"
+    "platform/core/Error.cpp:2: include cycle platform/core/Error -> platform/core/Text -> platform/core/Error"
+    "platform/core/Text.h:3: platform/core/ may not include platform/files/ (platform/files/Files.h)"
+    "platform/database/Store.cpp:4: platform/database/ may not include platform/registry/ (platform/registry/Keys.h)"
+    "platform/database/Store.cpp:5: platform/database/ may include only the parts of platform/ (platform/Loose.h)"
+    "platform/files/Files.cpp:2: include cycle platform/files/Files -> platform/files/Prefix -> platform/files/Paths -> platform/files/Files"
     "tools/tool/Wrong.cpp:1: tools/ may not include app/ (app/Window.h)"
     "tools/tool/Wrong.cpp:2: tools/ may not include install/ (install/Sequence.h)"
     "utils/Helpers.cpp:4: utils/ may not include the widget header QTreeWidget"
