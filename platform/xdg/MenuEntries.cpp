@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -15,22 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/AtomicFile.h"
 #include "platform/core/CodePage.h"
-#include "platform/xdg/DesktopEntry.h"
-#include "platform/xdg/HostLocale.h"
 #include "platform/core/HostNames.h"
+#include "platform/core/SetupError.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/PrefixRoot.h"
-#include "platform/xdg/ProgramIcons.h"
-#include "platform/core/SetupError.h"
-#include "platform/registry/ShellFolders.h"
 #include "platform/files/XdgDirs.h"
+#include "platform/registry/ShellFolders.h"
+#include "platform/xdg/DesktopEntry.h"
+#include "platform/xdg/HostLocale.h"
+#include "platform/xdg/ProgramIcons.h"
 
 namespace fs = std::filesystem;
-
-// The resource's initialiser lives in the global namespace.
-static void InitProductIconResource() { Q_INIT_RESOURCE(icon); }
 
 namespace win {
 namespace {
@@ -212,29 +207,6 @@ std::string DocumentIcon(const Target& target) {
     return "text-x-generic";
 }
 
-// The product icon at the sizes a menu asks for most, and at its own.
-std::vector<QImage> ProductIcons() {
-    InitProductIconResource();
-    const QImage icon(QStringLiteral(":/product/icon.png"));
-    std::vector<QImage> images;
-    for (const int size : {16, 32, 48}) {
-        if (size < icon.width()) {
-            images.push_back(
-                icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        }
-    }
-    images.push_back(icon);
-    return images;
-}
-
-std::string PngBytes(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
 // As Wine names a program's icon: a checksum of the path (programs of the same name in other
 // folders keep their own icons), the file's stem and the icon's index.
 std::string ProgramIconName(const Target& target) {
@@ -247,14 +219,14 @@ std::string ProgramIconName(const Target& target) {
 }
 
 std::string InstallProgramIcon(std::string_view target, const Target& made) {
-    std::vector<QImage> images = ProgramIcons(HostPath(target));
-    if (images.empty()) images = ProductIcons();
+    std::vector<IconPicture> pictures = ProgramIcons(HostPath(target));
+    if (pictures.empty()) pictures = ProductIcons();
     const std::string name = ProgramIconName(made);
     const fs::path theme = xdg::DataHome() / "icons" / "hicolor";
-    for (const QImage& image : images) {
+    for (const IconPicture& picture : pictures) {
         const std::string size =
-            std::to_string(image.width()) + "x" + std::to_string(image.height());
-        WriteWhole(theme / size / "apps" / (name + ".png"), PngBytes(image));
+            std::to_string(picture.width) + "x" + std::to_string(picture.height);
+        WriteWhole(theme / size / "apps" / (name + ".png"), picture.png);
     }
     return name;
 }

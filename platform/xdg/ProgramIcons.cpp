@@ -3,12 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
 #include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
+
+// The resource's initialiser lives in the global namespace.
+static void InitProductIconResource() { Q_INIT_RESOURCE(icon); }
 
 namespace win {
 namespace {
@@ -166,9 +172,17 @@ QImage IconImage(const std::string& entry, const std::string& data) {
                             static_cast<int>(ico.size()), "ICO");
 }
 
+IconPicture PictureOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {image.width(), image.height(), bytes.toStdString()};
+}
+
 }  // namespace
 
-std::vector<QImage> ProgramIcons(const std::filesystem::path& path) {
+std::vector<IconPicture> ProgramIcons(const std::filesystem::path& path) {
     const File file(path);
     const auto section = FindResourceSection(file);
     if (!section) return {};
@@ -186,9 +200,23 @@ std::vector<QImage> ProgramIcons(const std::filesystem::path& path) {
         auto& best = bySize[{image.width(), image.height()}];
         if (best.second.isNull() || bits > best.first) best = {bits, image};
     }
-    std::vector<QImage> images;
-    for (const auto& [size, best] : bySize) images.push_back(best.second);
-    return images;
+    std::vector<IconPicture> pictures;
+    for (const auto& [size, best] : bySize) pictures.push_back(PictureOf(best.second));
+    return pictures;
+}
+
+std::vector<IconPicture> ProductIcons() {
+    InitProductIconResource();
+    const QImage icon(QStringLiteral(":/product/icon.png"));
+    std::vector<IconPicture> pictures;
+    for (const int size : {16, 32, 48}) {
+        if (size < icon.width()) {
+            pictures.push_back(
+                PictureOf(icon.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        }
+    }
+    pictures.push_back(PictureOf(icon));
+    return pictures;
 }
 
 }  // namespace win

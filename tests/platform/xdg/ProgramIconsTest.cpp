@@ -11,10 +11,16 @@ using namespace pe_fixture;
 
 class ProgramIconsTest : public ::testing::Test {
 protected:
+    // The pictures decoded, each checked against the size it states.
     std::vector<QImage> IconsOf(const std::string& bytes) {
         const auto file = scratch_.path() / "program.exe";
         test_files::Write(file, bytes);
-        return win::ProgramIcons(file);
+        std::vector<QImage> images;
+        for (const win::IconPicture& picture : win::ProgramIcons(file)) {
+            images.push_back(QImage::fromData(QByteArray::fromStdString(picture.png), "PNG"));
+            EXPECT_EQ(images.back().size(), QSize(picture.width, picture.height));
+        }
+        return images;
     }
 
     testing_support::ScratchDir scratch_;
