@@ -2,7 +2,8 @@
 #   app -> install -> utils -> platform, and tools -> utils, platform
 # (a folder may include itself and the layers it points to), and inside platform/ its parts:
 #   shell -> xdg -> registry -> files -> core, and database -> files -> core
-# (every platform file lies in one of them); no Qt Widgets header below app/;
+# (every platform file lies in one of them); no header of platform/ but its parts' internal
+# ones includes a header of a library platform/ links privately; no Qt Widgets header below app/;
 # sqlite3.h only in platform/ and tools/. Inside a folder, no unit (a header and its source,
 # named alike) may include another that comes back to it, directly or through others.
 #
@@ -24,6 +25,14 @@ set(allowed_utils utils platform)
 set(allowed_platform platform)
 set(allowed_tools tools utils platform)
 set(sqlite_folders platform tools)
+
+# The headers of the libraries platform/ links privately: its users do not compile against
+# them, so no header they include may need them. Those on the default include path would not
+# show as a failed build.
+set(private_library_headers "^sqlite3\\.h$" "^iconv\\.h$" "^nettle/" "^xxhash\\.h$" "^turbojpeg\\.h$"
+    "^Qt[A-Za-z]*(/|$)" "^Q[A-Z][A-Za-z]*$")
+# Headers that only a part's own sources (and a tool that links the library itself) include.
+set(platform_internal_headers platform/database/Engine.h)
 
 set(platform_parts core files registry xdg shell database)
 set(allowed_platform_core core)
@@ -75,6 +84,21 @@ function(broken_part_rule source header result)
     endif()
 endfunction()
 
+# A public header of platform/ that includes a privately linked library's header, or nothing.
+function(broken_header_rule source header result)
+    set(${result} "" PARENT_SCOPE)
+    if(NOT source MATCHES "^platform/.*\\.h$" OR source IN_LIST platform_internal_headers)
+        return()
+    endif()
+    foreach(pattern IN LISTS private_library_headers)
+        if(header MATCHES "${pattern}")
+            set(${result} "a public header of platform/ may not include ${header}: platform/ links it privately"
+                PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+endfunction()
+
 # The rule an include breaks, or nothing.
 function(broken_rule layer source header result)
     set(${result} "" PARENT_SCOPE)
@@ -97,7 +121,10 @@ function(broken_rule layer source header result)
     endif()
     if(header STREQUAL "sqlite3.h" AND NOT layer IN_LIST sqlite_folders)
         set(${result} "${layer}/ may not include sqlite3.h" PARENT_SCOPE)
+        return()
     endif()
+    broken_header_rule("${source}" "${header}" header_rule)
+    set(${result} "${header_rule}" PARENT_SCOPE)
 endfunction()
 
 # A unit is a file's path without its extension: platform/PathMapping.h and .cpp are one. Only

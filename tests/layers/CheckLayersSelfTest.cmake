@@ -1,7 +1,8 @@
 # Runs CheckLayers.cmake on a fixture tree that holds a wrong include of each kind beside
 # right ones, includes against the order of platform/'s parts, a platform file outside them,
-# and include cycles of two and three units beside two units sharing a header (which is none):
-# the check must fail and name exactly the wrong ones.
+# public platform headers that include privately linked libraries' headers, and include
+# cycles of two and three units beside two units sharing a header (which is none): the check
+# must fail and name exactly the wrong ones.
 #
 #   cmake -DCHECKER=<CheckLayers.cmake> -DFIXTURE=<fixture root> -P CheckLayersSelfTest.cmake
 
@@ -19,6 +20,8 @@ set(expected
     "platform/database/Store.cpp:4: platform/database/ may not include platform/registry/ (platform/registry/Keys.h)"
     "platform/database/Store.cpp:5: platform/database/ may include only the parts of platform/ (platform/Loose.h)"
     "platform/files/Files.cpp:2: include cycle platform/files/Files -> platform/files/Prefix -> platform/files/Paths -> platform/files/Files"
+    "platform/files/Icons.h:3: a public header of platform/ may not include QImage: platform/ links it privately"
+    "platform/files/Icons.h:4: a public header of platform/ may not include sqlite3.h: platform/ links it privately"
     "tools/tool/Wrong.cpp:1: tools/ may not include app/ (app/Window.h)"
     "tools/tool/Wrong.cpp:2: tools/ may not include install/ (install/Sequence.h)"
     "utils/Helpers.cpp:4: utils/ may not include the widget header QTreeWidget"
