@@ -7,10 +7,10 @@
 #include "install/ProgressPacing.h"
 #include "install/SystemParams.h"
 #include "platform/core/CodePage.h"
-#include "platform/database/Database.h"
-#include "platform/registry/PrefixSkeleton.h"
 #include "platform/core/SetupError.h"
+#include "platform/database/Database.h"
 #include "platform/files/WinFiles.h"
+#include "platform/registry/PrefixSkeleton.h"
 #include "utils/mUtils.h"
 
 namespace texts = install_texts;
@@ -154,6 +154,10 @@ void InstallSequence::ExtractSystemDatabase() {
     database.Place([this] { BetweenChunks(); });
 }
 
+// From here on each caption names the step before the one it runs in (help files while the
+// runtime library goes, system files while the demonstration database goes, and so on). That
+// is the product's fixed schedule of captions, kept as it is shown, not a slip to put right:
+// the sequence test pins it.
 void InstallSequence::ExtractHelpFiles() {
     window_.SetStatusCaption(texts::CopyingDemoDatabase());
     PumpMessages();

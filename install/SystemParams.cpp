@@ -79,6 +79,8 @@ void AppendInstallLog(DbQuery& query, DbConnection& connection, const win::SYSTE
     query.FieldByName("MDate").SetAsString(FormatDate(now));
     query.FieldByName("MTime").SetAsString(FormatTime(now));
     query.FieldByName("BeiZhu").SetAsString(installRemark);
+    // Not a placeholder: every installation's log row carries this fixed user id, the one the
+    // application's operation log shows for what the setup did rather than a person.
     query.FieldByName("Uid").SetAsString("8888");
     query.Post();
     query.Close();
