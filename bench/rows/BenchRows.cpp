@@ -31,8 +31,8 @@
 #include "install/PayloadExtraction.h"
 #include "platform/database/Database.h"
 #include "platform/files/PathMapping.h"
-#include "platform/registry/PrefixSkeleton.h"
 #include "platform/files/WinFiles.h"
+#include "platform/registry/PrefixSkeleton.h"
 #include "tools/korvane-payload/Payload.h"
 
 extern char** environ;
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
          {}},
         {"the same, UID a plain column (sorted by the engine)",
          MakePayload(scratch, "plain", files,
-                     "CREATE TABLE Plain (UID INTEGER, Name TEXT, SHA256 TEXT, FDB BLOB);"
+                     "CREATE TABLE Plain (UID INTEGER, Name TEXT, XXH128 TEXT, FDB BLOB);"
                      "INSERT INTO Plain SELECT * FROM INSTDB; DROP TABLE INSTDB;"
                      "ALTER TABLE Plain RENAME TO INSTDB;" +
                          ExtraRows("INSTDB") + "VACUUM;"),
