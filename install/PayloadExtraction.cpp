@@ -2,12 +2,12 @@
 
 #include "install/InstallPaths.h"
 #include "install/SystemParams.h"
-#include "platform/database/Database.h"
-#include "platform/files/PendingFile.h"
-#include "platform/database/RecordDigest.h"
 #include "platform/core/SetupError.h"
-#include "platform/files/WinFiles.h"
 #include "platform/core/WinTime.h"
+#include "platform/database/Database.h"
+#include "platform/database/RecordDigest.h"
+#include "platform/files/PendingFile.h"
+#include "platform/files/WinFiles.h"
 
 namespace {
 

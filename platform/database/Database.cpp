@@ -17,10 +17,10 @@
 
 #include "platform/core/AsciiText.h"
 #include "platform/core/CodePage.h"
-#include "platform/files/HostFile.h"
 #include "platform/core/HostNames.h"
-#include "platform/files/PathMapping.h"
 #include "platform/core/SetupError.h"
+#include "platform/files/HostFile.h"
+#include "platform/files/PathMapping.h"
 
 namespace {
 
@@ -384,7 +384,8 @@ std::optional<DbField> DbQuery::FindField(std::string_view name) {
     const State& s = *state_;
     const std::string utf8Name = cp936::ToUtf8(name);
     for (std::size_t i = 0; i < s.columns.size(); ++i) {
-        if (core::EqualsIgnoringAsciiCase(s.columns[i], utf8Name)) return DbField(*this, static_cast<int>(i));
+        if (core::EqualsIgnoringAsciiCase(s.columns[i], utf8Name))
+            return DbField(*this, static_cast<int>(i));
     }
     return std::nullopt;
 }

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/core/ChunkHook.h"
-#include "platform/files/PendingFile.h"
 #include "platform/database/RecordDigest.h"
+#include "platform/files/PendingFile.h"
 
 struct sqlite3;
 class DbQuery;

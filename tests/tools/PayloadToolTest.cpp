@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/CodePage.h"
 #include "platform/core/AsciiText.h"
+#include "platform/core/CodePage.h"
 #include "support/ScratchDir.h"
 #include "support/SqliteFixture.h"
 #include "support/TestFiles.h"
@@ -46,7 +46,8 @@ std::string LibraryXxh128(const std::string& file) {
     const std::string bytes = test_files::Read(file);
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
-    return core::HexDigits({reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest});
+    return core::HexDigits(
+        {reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest});
 }
 
 // sha256sum's digest of a file: a reader independent of the tool.

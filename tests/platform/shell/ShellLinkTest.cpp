@@ -2,10 +2,10 @@
 
 #include <fstream>
 
-#include "platform/core/CodePage.h"
-#include "platform/shell/Com.h"
 #include "platform/LinkSaving.h"
+#include "platform/core/CodePage.h"
 #include "platform/registry/PrefixSkeleton.h"
+#include "platform/shell/Com.h"
 #include "platform/shell/ShellLink.h"
 #include "support/LnkReader.h"
 #include "support/ScratchDir.h"

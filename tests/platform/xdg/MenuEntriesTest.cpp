@@ -5,16 +5,16 @@
 #include <optional>
 #include <set>
 
-#include "platform/core/CodePage.h"
-#include "platform/shell/Com.h"
 #include "platform/LinkSaving.h"
-#include "platform/xdg/MenuEntries.h"
-#include "platform/files/PathMapping.h"
 #include "platform/PeFixture.h"
-#include "platform/registry/PrefixSkeleton.h"
+#include "platform/core/CodePage.h"
 #include "platform/core/SetupError.h"
-#include "platform/registry/ShellFolders.h"
+#include "platform/files/PathMapping.h"
 #include "platform/files/XdgDirs.h"
+#include "platform/registry/PrefixSkeleton.h"
+#include "platform/registry/ShellFolders.h"
+#include "platform/shell/Com.h"
+#include "platform/xdg/MenuEntries.h"
 #include "support/DesktopFiles.h"
 #include "support/ScopedVariable.h"
 #include "support/ScratchDir.h"
