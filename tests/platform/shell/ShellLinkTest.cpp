@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include "platform/core/CodePage.h"
-#include "platform/shell/Com.h"
-#include "platform/LinkSaving.h"
 #include "platform/registry/PrefixSkeleton.h"
+#include "platform/shell/Com.h"
 #include "platform/shell/ShellLink.h"
+#include "platform/xdg/LinkSaving.h"
 #include "support/LnkReader.h"
 #include "support/ScratchDir.h"
 #include "support/TestFiles.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/PeFixture.h"
+#include "platform/xdg/PeFixture.h"
 #include "platform/xdg/ProgramIcons.h"
 #include "support/ScratchDir.h"
 #include "support/TestFiles.h"
