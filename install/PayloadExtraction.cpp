@@ -3,6 +3,7 @@
 #include "install/InstallPaths.h"
 #include "install/SystemParams.h"
 #include "platform/database/Database.h"
+#include "platform/database/DatabaseFiles.h"
 #include "platform/files/PendingFile.h"
 #include "platform/database/RecordDigest.h"
 #include "platform/core/SetupError.h"
