@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/CodePage.h"
 #include "platform/core/AsciiText.h"
+#include "platform/core/CodePage.h"
 #include "support/ScratchDir.h"
 #include "support/SqliteFixture.h"
 #include "support/TestFiles.h"
@@ -46,7 +46,8 @@ std::string LibraryXxh128(const std::string& file) {
     const std::string bytes = test_files::Read(file);
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
-    return core::HexDigits({reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest});
+    return core::HexDigits(
+        {reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest});
 }
 
 // sha256sum's digest of a file: a reader independent of the tool.
@@ -210,6 +211,7 @@ struct StoredValue {
     const char* what;
     std::string sql;  // the XXH128 value of row 3, as an SQL expression
     std::string problem;
+    int exitCode = 1;
 };
 
 TEST_F(PayloadTool, AStoredValueThatIsNoDigestIsAProblemNamingItsRecord) {
@@ -219,7 +221,8 @@ TEST_F(PayloadTool, AStoredValueThatIsNoDigestIsAProblemNamingItsRecord) {
         SqliteFile(built).Rows("SELECT XXH128 FROM INSTDB WHERE UID = 3")[0][0];
     const std::string malformed =
         "row 3 (UID 3): its XXH128 value is not a well-formed XXH3-128 digest";
-    const std::string none = "row 3 (UID 3) carries no digest";
+    // A row without a value installs unchecked: named in a note, the payload still sound.
+    const std::string none = "note: row 3 (UID 3) carries no digest: it installs unchecked";
     const StoredValue cases[] = {
         {"one digit short", "'" + digest.substr(1) + "'", malformed},
         {"one digit over", "'" + digest + "0'", malformed},
@@ -229,15 +232,15 @@ TEST_F(PayloadTool, AStoredValueThatIsNoDigestIsAProblemNamingItsRecord) {
         {"blank after", "'" + digest + " '", malformed},
         {"line break after", "'" + digest + "' || char(10)", malformed},
         {"a number", "12345", malformed},
-        {"NULL", "NULL", none},
-        {"empty", "''", none},
+        {"NULL", "NULL", none, 0},
+        {"empty", "''", none, 0},
     };
     for (const auto& c : cases) {
         const auto file = dir.path() / "Setup.data";
         fs::copy_file(built, file, fs::copy_options::overwrite_existing);
         SqliteFile(file).Exec("UPDATE INSTDB SET XXH128 = " + c.sql + " WHERE UID = 3");
         const auto check = RunTool(dir.path(), {"check", file.string()});
-        EXPECT_EQ(check.exitCode, 1) << c.what;
+        EXPECT_EQ(check.exitCode, c.exitCode) << c.what;
         EXPECT_EQ(check.err, file.string() + ": " + c.problem + "\n") << c.what;
     }
 }
