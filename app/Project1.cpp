@@ -8,9 +8,9 @@
 #include "app/ErrorHandler.h"
 #include "app/NewInstall.h"
 #include "app/QtDialogs.h"
-#include "platform/shell/Com.h"
-#include "platform/registry/PrefixSkeleton.h"
 #include "platform/files/WinFiles.h"
+#include "platform/registry/PrefixSkeleton.h"
+#include "platform/shell/Com.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

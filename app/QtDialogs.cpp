@@ -4,8 +4,8 @@
 #include <QMessageBox>
 
 #include "platform/core/CodePage.h"
-#include "platform/files/PathMapping.h"
 #include "platform/core/SetupError.h"
+#include "platform/files/PathMapping.h"
 
 namespace {
 

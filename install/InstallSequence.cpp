@@ -7,10 +7,10 @@
 #include "install/ProgressPacing.h"
 #include "install/SystemParams.h"
 #include "platform/core/CodePage.h"
-#include "platform/database/Database.h"
-#include "platform/registry/PrefixSkeleton.h"
 #include "platform/core/SetupError.h"
+#include "platform/database/Database.h"
 #include "platform/files/WinFiles.h"
+#include "platform/registry/PrefixSkeleton.h"
 #include "utils/mUtils.h"
 
 namespace texts = install_texts;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/files/FolderLock.h"
 #include "platform/core/WinTime.h"
+#include "platform/files/FolderLock.h"
 
 class DbConnection;
 class DbQuery;

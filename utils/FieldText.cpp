@@ -1,6 +1,5 @@
-#include "utils/mUtils.h"
-
 #include "platform/core/AsciiText.h"
+#include "utils/mUtils.h"
 
 std::string HexText(std::string_view text) { return core::HexDigits(text); }
 

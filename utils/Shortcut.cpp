@@ -6,11 +6,11 @@
 #include <string>
 
 #include "platform/core/CodePage.h"
-#include "platform/shell/Com.h"
 #include "platform/core/SetupError.h"
-#include "platform/shell/ShellLink.h"
 #include "platform/files/WinFiles.h"
 #include "platform/registry/WinRegistry.h"
+#include "platform/shell/Com.h"
+#include "platform/shell/ShellLink.h"
 #include "utils/mUtils.h"
 
 namespace {

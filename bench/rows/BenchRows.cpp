@@ -31,8 +31,8 @@
 #include "install/PayloadExtraction.h"
 #include "platform/database/Database.h"
 #include "platform/files/PathMapping.h"
-#include "platform/registry/PrefixSkeleton.h"
 #include "platform/files/WinFiles.h"
+#include "platform/registry/PrefixSkeleton.h"
 #include "tools/korvane-payload/Payload.h"
 
 extern char** environ;

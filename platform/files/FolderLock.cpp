@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "platform/files/PathMapping.h"
 #include "platform/core/SetupError.h"
+#include "platform/files/PathMapping.h"
 
 namespace win {
 

@@ -8,8 +8,8 @@
 #include "platform/core/AsciiText.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/HostNames.h"
-#include "platform/files/PrefixRoot.h"
 #include "platform/core/SetupError.h"
+#include "platform/files/PrefixRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -61,9 +61,7 @@ SplitPath Split(std::string_view windowsPath) {
 
 fs::path DriveLink(char drive) { return PrefixRoot() / "dosdevices" / std::string{drive, ':'}; }
 
-std::string DriveName(char drive) {
-    return std::string{core::AsciiUpper(drive), ':'};
-}
+std::string DriveName(char drive) { return std::string{core::AsciiUpper(drive), ':'}; }
 
 fs::path DriveRoot(char drive) {
     const fs::path link = DriveLink(drive);

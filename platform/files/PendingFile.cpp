@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "platform/core/HostNames.h"
-#include "platform/files/PathMapping.h"
 #include "platform/core/SetupError.h"
+#include "platform/files/PathMapping.h"
 
 namespace win {
 namespace {

@@ -12,10 +12,10 @@
 #include <optional>
 
 #include "platform/core/CodePage.h"
-#include "platform/files/HostFile.h"
 #include "platform/core/HostNames.h"
-#include "platform/files/PathMapping.h"
 #include "platform/core/SetupError.h"
+#include "platform/files/HostFile.h"
+#include "platform/files/PathMapping.h"
 
 namespace fs = std::filesystem;
 

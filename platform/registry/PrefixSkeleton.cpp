@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/AtomicFile.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/HostNames.h"
+#include "platform/core/SetupError.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/PrefixRoot.h"
 #include "platform/registry/RegText.h"
-#include "platform/core/SetupError.h"
 #include "platform/registry/ShellFolders.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry/RegCodes.h"
 #include "platform/core/WinTypes.h"
+#include "platform/registry/RegCodes.h"
 
 namespace win::regfile {
 

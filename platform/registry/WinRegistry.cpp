@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/core/CodePage.h"
-#include "platform/registry/RegFile.h"
 #include "platform/core/SetupError.h"
 #include "platform/core/Utf16.h"
+#include "platform/registry/RegFile.h"
 
 namespace win {
 

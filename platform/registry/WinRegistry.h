@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/registry/RegCodes.h"
 #include "platform/core/WinTypes.h"
+#include "platform/registry/RegCodes.h"
 
 namespace win {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/shell/ComBase.h"
 #include "platform/core/WinTypes.h"
+#include "platform/shell/ComBase.h"
 
 namespace win {
 

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/files/AtomicFile.h"
 #include "platform/core/CodePage.h"
-#include "platform/xdg/MenuEntries.h"
-#include "platform/files/PathMapping.h"
 #include "platform/core/SetupError.h"
 #include "platform/core/Utf16.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/PathMapping.h"
+#include "platform/xdg/MenuEntries.h"
 
 namespace win {
 namespace {

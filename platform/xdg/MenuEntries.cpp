@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/AtomicFile.h"
 #include "platform/core/CodePage.h"
-#include "platform/xdg/DesktopEntry.h"
-#include "platform/xdg/HostLocale.h"
 #include "platform/core/HostNames.h"
+#include "platform/core/SetupError.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/PrefixRoot.h"
-#include "platform/xdg/ProgramIcons.h"
-#include "platform/core/SetupError.h"
-#include "platform/registry/ShellFolders.h"
 #include "platform/files/XdgDirs.h"
+#include "platform/registry/ShellFolders.h"
+#include "platform/xdg/DesktopEntry.h"
+#include "platform/xdg/HostLocale.h"
+#include "platform/xdg/ProgramIcons.h"
 
 namespace fs = std::filesystem;
 

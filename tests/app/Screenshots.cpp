@@ -22,9 +22,9 @@
 #include "app/QtDialogs.h"
 #include "app/UiText.h"
 #include "install/InstallTexts.h"
-#include "platform/shell/Com.h"
-#include "platform/registry/PrefixSkeleton.h"
 #include "platform/files/XdgDirs.h"
+#include "platform/registry/PrefixSkeleton.h"
+#include "platform/shell/Com.h"
 
 namespace {
 

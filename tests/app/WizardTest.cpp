@@ -28,10 +28,10 @@
 #include "app/PictureBox.h"
 #include "app/UiText.h"
 #include "platform/core/CodePage.h"
-#include "platform/files/PathMapping.h"
-#include "platform/registry/PrefixSkeleton.h"
 #include "platform/core/SetupError.h"
+#include "platform/files/PathMapping.h"
 #include "platform/files/WinFiles.h"
+#include "platform/registry/PrefixSkeleton.h"
 #include "support/TestDialogs.h"
 #include "support/WizardWindow.h"
 

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "install/DataStepsFixture.h"
-#include "platform/database/RecordDigest.h"
 #include "platform/core/SetupError.h"
+#include "platform/database/RecordDigest.h"
 #include "support/ErrorText.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/files/HostFile.h"
 #include "platform/core/SetupError.h"
+#include "platform/files/HostFile.h"
 #include "tests/install/InstallationFixture.h"
 
 namespace fs = std::filesystem;

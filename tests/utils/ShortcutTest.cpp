@@ -5,13 +5,13 @@
 #include <set>
 
 #include "platform/core/CodePage.h"
-#include "platform/shell/Com.h"
+#include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/PrefixRoot.h"
 #include "platform/registry/PrefixSkeleton.h"
-#include "platform/core/SetupError.h"
-#include "platform/shell/ShellLink.h"
 #include "platform/registry/WinRegistry.h"
+#include "platform/shell/Com.h"
+#include "platform/shell/ShellLink.h"
 #include "support/LnkReader.h"
 #include "support/ScratchDir.h"
 #include "support/TestFiles.h"

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/SetupError.h"
 #include "platform/database/Database.h"
 #include "platform/files/PathMapping.h"
 #include "platform/registry/PrefixSkeleton.h"
-#include "platform/core/SetupError.h"
 #include "support/ErrorText.h"
 #include "support/ScratchDir.h"
 #include "support/SqliteFixture.h"

@@ -16,7 +16,8 @@ namespace {
 std::string LibraryXxh128(const std::string& bytes) {
     XXH128_canonical_t canonical;
     XXH128_canonicalFromHash(&canonical, XXH3_128bits(bytes.data(), bytes.size()));
-    return core::HexDigits({reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest});
+    return core::HexDigits(
+        {reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest});
 }
 
 std::string KernelXxh128(const Xxh128Kernel& kernel, const std::string& bytes, std::size_t piece) {

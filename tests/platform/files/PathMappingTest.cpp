@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
 #include "platform/registry/PrefixSkeleton.h"
-#include "platform/core/SetupError.h"
 #include "support/ErrorText.h"
 #include "support/ScratchDir.h"
 

@@ -5,10 +5,10 @@
 #include <stdexcept>
 
 #include "platform/core/CodePage.h"
-#include "platform/files/PathMapping.h"
-#include "platform/registry/PrefixSkeleton.h"
 #include "platform/core/SetupError.h"
+#include "platform/files/PathMapping.h"
 #include "platform/files/WinFiles.h"
+#include "platform/registry/PrefixSkeleton.h"
 #include "support/ScratchDir.h"
 #include "support/TestFiles.h"
 

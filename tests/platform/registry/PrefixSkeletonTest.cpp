@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/PrefixRoot.h"
 #include "platform/registry/PrefixSkeleton.h"
-#include "platform/core/SetupError.h"
 #include "support/ErrorText.h"
 #include "support/ScratchDir.h"
 #include "support/TestFiles.h"
