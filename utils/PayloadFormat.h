@@ -34,7 +34,8 @@ struct RequiredTable {
     const char* name;
     std::span<const char* const> columns;
 };
-inline constexpr const char* kSystemParamsColumns[] = {"CN", "CA", "PN", "DP", "InsD", "BkD", "BkP"};
+inline constexpr const char* kSystemParamsColumns[] = {"CN",   "CA",  "PN", "DP",
+                                                       "InsD", "BkD", "BkP"};
 inline constexpr const char* kInstallLogColumns[] = {"MEMID", "MDate", "MTime", "BeiZhu", "Uid"};
 inline constexpr RequiredTable kSystemDatabaseTables[] = {{"SYSPARAMS", kSystemParamsColumns},
                                                           {"MMRecord", kInstallLogColumns}};

@@ -266,10 +266,10 @@ void DbQuery::Post() {
         return;
     }
     const bool update = s.mode == Mode::Edit;
-    Statement stmt(db,
-                   update ? UpdateSql(s.table, s.columns, changed)
-                          : InsertSql(s.table, s.columns, changed),
-                   "Cannot post the record");
+    Statement stmt(
+        db,
+        update ? UpdateSql(s.table, s.columns, changed) : InsertSql(s.table, s.columns, changed),
+        "Cannot post the record");
     int index = 1;
     for (const auto i : changed) Bind(db, stmt.get(), index++, *s.pending[i]);
     if (update) stmt.Bind(index, std::int64_t{s.rowid});

@@ -59,9 +59,8 @@ public:
     bool InstallerAccepts() {
         win::CreateDirectoryA(installDir);
         win::CreateDirectoryA(installDir + paths::kDataFolder);
-        return testing_support::ErrorOf([&] {
-                   CopyPayloadIntoPlace(sourceDir, installDir, {});
-               }) == "(no error)";
+        return testing_support::ErrorOf([&] { CopyPayloadIntoPlace(sourceDir, installDir, {}); }) ==
+               "(no error)";
     }
     bool ToolAccepts() { return payload::Check(PayloadFile()).problems.empty(); }
 };
@@ -131,15 +130,17 @@ TEST_F(PayloadVerdict, TheInstallerAndTheToolAgreeOnEveryPayload) {
          false},
         {"row 2 without MMRecord",
          [](auto& t) {
-             t.PutPayload(t.WithSystemDatabase("CREATE TABLE SYSPARAMS (CN, CA, PN, DP, InsD, "
-                                               "BkD, BkP)"));
+             t.PutPayload(
+                 t.WithSystemDatabase("CREATE TABLE SYSPARAMS (CN, CA, PN, DP, InsD, "
+                                      "BkD, BkP)"));
          },
          false},
         {"row 2 without SYSPARAMS.BkP",
          [](auto& t) {
-             t.PutPayload(t.WithSystemDatabase("CREATE TABLE SYSPARAMS (CN, CA, PN, DP, InsD, "
-                                               "BkD); CREATE TABLE MMRecord (MEMID, MDate, "
-                                               "MTime, BeiZhu, Uid)"));
+             t.PutPayload(
+                 t.WithSystemDatabase("CREATE TABLE SYSPARAMS (CN, CA, PN, DP, InsD, "
+                                      "BkD); CREATE TABLE MMRecord (MEMID, MDate, "
+                                      "MTime, BeiZhu, Uid)"));
          },
          false},
         {"row 2 a bare system database",
