@@ -41,7 +41,12 @@ std::string ImmutableUri(const std::filesystem::path& file) {
     for (const char c : file.string()) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                            (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-';
-        uri += plain ? std::string(1, c) : "%" + core::HexDigits(std::string_view(&c, 1));
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += core::HexDigits(std::string_view(&c, 1));
+        }
     }
     return uri + "?immutable=1";
 }
