@@ -5,16 +5,15 @@
 #include "platform/core/SetupError.h"
 #include "platform/core/WinTime.h"
 #include "platform/database/Database.h"
+#include "platform/database/DatabaseFiles.h"
 #include "platform/database/RecordDigest.h"
 #include "platform/files/PendingFile.h"
 #include "platform/files/WinFiles.h"
+#include "utils/PayloadFormat.h"
 
 namespace {
 
-// The payload carries the program, the system database, the manual, the read-me, the
-// runtime library and the demonstration database, in UID order.
-constexpr int kPayloadFiles = 6;
-constexpr char kPayloadQuery[] = "SELECT * FROM INSTDB ORDER BY UID";
+using payload_format::kRecordCount;
 
 std::string ConnectionString(const std::string& dataSource) {
     return std::string("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dataSource + ";" +
@@ -63,90 +62,86 @@ bool IsPayloadCopy(const std::string& database) {
     return DatabaseHasTable(database, "INSTDB") && !DatabaseHasTable(database, "SYSPARAMS");
 }
 
-// Errors of the engine that do not say which file they come from, made to say it.
-template <typename Action>
-void NamingFile(const std::string& file, Action action) {
-    try {
-        action();
-    } catch (const SetupError& error) {
-        throw SetupError(file + ": " + error.Message());
-    }
+// "...\Setup.data is incomplete: it holds 5 of the 6 files an installation needs".
+std::string Incomplete(const std::string& payloadPath, int files) {
+    return payloadPath + " is incomplete: it holds " + std::to_string(files) + " of the " +
+           std::to_string(kRecordCount) + " files an installation needs";
 }
 
 void RequireSixRecords(DbQuery& query, const std::string& payloadPath) {
     const int files = query.RecordCount();
-    if (files < kPayloadFiles) {
+    if (files < kRecordCount) {
         query.Close();
-        throw SetupError(payloadPath + " is incomplete: it holds " + std::to_string(files) +
-                         " of the " + std::to_string(kPayloadFiles) +
-                         " files an installation needs");
+        throw SetupError(Incomplete(payloadPath, files));
     }
 }
 
+// "Setup.data is damaged: ".
+std::string Damaged() { return std::string(paths::kPayload + 1) + " is damaged: "; }
+
 // "Setup.data is damaged: the record with UID 3 ...".
-std::string DamagedRecord(DbQuery& query) {
-    return std::string(paths::kPayload + 1) + " is damaged: the record with UID " +
-           query.FieldByName("UID").AsString();
+std::string DamagedRecord(const std::string& uid) {
+    return Damaged() + "the record with UID " + uid;
+}
+
+std::string UidOf(DbQuery& query) {
+    return query.FieldByName(payload_format::kUidColumn).AsString();
 }
 
 // "... does not match its XXH3-128 checksum".
-std::string Mismatch(DbQuery& query, DigestKind kind) {
-    return DamagedRecord(query) + " does not match its " + std::string(DigestName(kind)) +
+std::string Mismatch(const std::string& uid, DigestKind kind) {
+    return DamagedRecord(uid) + " does not match its " + std::string(DigestName(kind)) +
            " checksum";
 }
 
-// The digest the current record carries: from the first digest column the payload has that
-// holds a value for it (XXH128 before SHA256), or none.
-struct CarriedDigest {
-    DigestKind kind;
-    std::string hex;
-};
-
-std::optional<CarriedDigest> DigestOfRecord(DbQuery& query) {
-    for (const DigestKind kind : kDigestKinds) {
-        const auto column = query.FindField(DigestColumn(kind));
-        if (!column) continue;
-        std::string stored = column->AsString();
-        if (stored.empty()) continue;
-        if (!IsDigestText(kind, stored)) {
-            throw SetupError(DamagedRecord(query) + ": its " + std::string(DigestColumn(kind)) +
-                             " value is not a " + std::string(DigestName(kind)) + " digest");
-        }
-        return CarriedDigest{kind, std::move(stored)};
-    }
-    return std::nullopt;
+// "...: its XXH128 value is not a XXH3-128 digest".
+std::string Malformed(const std::string& uid, DigestKind kind) {
+    return DamagedRecord(uid) + ": its " + std::string(DigestColumn(kind)) + " value is not a " +
+           std::string(DigestName(kind)) + " digest";
 }
 
-// Reads each of the six records an installation extracts and compares it with its digest,
-// so that a damaged one stops the installation before anything is replaced.
-void ProveRecords(DbQuery& query, const ChunkHook& hook) {
-    for (int record = 1; record <= kPayloadFiles; ++record, query.Next()) {
-        const auto expected = DigestOfRecord(query);
-        if (expected &&
-            !SameDigest(expected->hex, query.FieldByName("FDB").Digest(expected->kind, hook))) {
-            throw SetupError(Mismatch(query, expected->kind));
-        }
-        if (hook) hook();
-    }
+// The digest the current record carries; one that is no digest of its kind stops the
+// installation.
+std::optional<payload_format::CarriedDigest> DigestOfRecord(DbQuery& query) {
+    auto carried = payload_format::DigestOfRecord(query);
+    if (carried && !carried->wellFormed) throw SetupError(Malformed(UidOf(query), carried->kind));
+    return carried;
 }
 
+// The first problem of a payload, as the installation reports it, naming payload.
+std::string FirstProblem(const payload_format::Problem& problem, const std::string& payload) {
+    using payload_format::Fault;
+    const std::string& uid = problem.record.uid;
+    switch (problem.fault) {
+        case Fault::Unopened:
+            return problem.detail;
+        case Fault::NoRecordsTable:
+            return payload + ": " + problem.detail;
+        case Fault::NoColumn:
+            return payload + ": " + FormatMessage("Field '%s' not found", problem.detail);
+        case Fault::TooFewRecords:
+            return Incomplete(payload, problem.records);
+        case Fault::Unreadable:
+            return DamagedRecord(uid) + " cannot be read: " + problem.detail;
+        case Fault::MalformedDigest:
+            return Malformed(uid, problem.digest);
+        case Fault::Mismatch:
+            return Mismatch(uid, problem.digest);
+        case Fault::SystemDatabase:
+            break;
+    }
+    return Damaged() + problem.detail;
+}
+
+// The payload's structural check, before its copy may displace anything.
 void ProvePayload(const std::string& payload, const ChunkHook& hook) {
     DbConnection connection;
     // Quoted: the distribution folder's name may hold ";".
     connection.SetConnectionString(ConnectionString('"' + payload + '"'));
     connection.SetLoginPrompt(false);
-    connection.SetReadOnly(true);
     connection.SetProgressHook(hook);
-    connection.Open();
-    DbQuery query(connection);
-    NamingFile(payload, [&] {
-        query.SetSQL(kPayloadQuery);
-        query.Open();
-        query.FieldByName("UID");
-        query.FieldByName("FDB");
-    });
-    RequireSixRecords(query, payload);
-    ProveRecords(query, hook);
+    const auto verdict = payload_format::CheckPayload(connection, hook);
+    if (!verdict.Sound()) throw SetupError(FirstProblem(verdict.problems.front(), payload));
 }
 
 }  // namespace
@@ -203,19 +198,19 @@ void OpenSystemDatabase(DbConnection& connection, const std::string& installDir,
 }
 
 void OpenPayloadRecords(DbQuery& query, const std::string& payloadPath) {
-    query.SetSQL(kPayloadQuery);
+    query.SetSQL(payload_format::kRecordsQuery);
     query.Open();
     RequireSixRecords(query, payloadPath);
 }
 
 win::PendingFile SavePayloadRecord(DbQuery& query, const std::string& destination,
                                    const ChunkHook& hook) {
-    const DbField file = query.FieldByName("FDB");
+    const DbField file = query.FieldByName(payload_format::kFileColumn);
     const auto expected = DigestOfRecord(query);
     if (!expected) return file.SaveToPendingFile(destination, hook);
     const auto verify = [&](const std::string& actual) {
         if (!SameDigest(expected->hex, actual)) {
-            throw SetupError(Mismatch(query, expected->kind) + "; " + destination +
+            throw SetupError(Mismatch(UidOf(query), expected->kind) + "; " + destination +
                              " was not written");
         }
     };

@@ -7,6 +7,7 @@
 // engine raises SetupError with a message.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,7 +33,12 @@ public:
     // value in double quotes may hold ";".
     void SetConnectionString(std::string connectionString);
     const std::string& ConnectionString() const { return connectionString_; }
-    // Connecting never asks for a name or password: the setting is kept and changes nothing.
+    // Opens this host file instead of the Data Source, which is a Windows path in the prefix:
+    // for tools that handle files outside any prefix. Messages name the file as given.
+    void SetHostFile(std::filesystem::path file) { hostFile_ = std::move(file); }
+    // The connection accepts the login-prompt setting its callers make, and connecting never
+    // prompts: SQLite has no login. The setting is kept only so that the interface keeps its
+    // meaning for those callers; it is not unused by mistake and must stay.
     void SetLoginPrompt(bool prompt) { loginPrompt_ = prompt; }
     // ADO's read mode: the file is opened for reading only and never written.
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
@@ -55,6 +61,7 @@ private:
     sqlite3* Handle() const { return db_; }
     std::vector<DbQuery*> queries_;  // bound to this connection, open or not
     std::string connectionString_;
+    std::filesystem::path hostFile_;
     bool loginPrompt_ = true;
     bool readOnly_ = false;
     ChunkHook progressHook_;
@@ -135,30 +142,13 @@ public:
         const std::optional<DigestCheck>& check = std::nullopt) const;
     // The digest of the bytes SaveToFile would write, read in chunks, calling hook between them.
     std::string Digest(DigestKind kind, const ChunkHook& hook = {}) const;
+    // The bytes SaveToFile would write, chunk by chunk, to consume, calling hook between chunks.
+    void Stream(const ChunkHook& hook,
+                const std::function<void(const char*, std::size_t)>& consume) const;
 
 private:
     friend class DbQuery;
     DbField(DbQuery& query, int column) : query_(&query), column_(column) {}
-    // The value's bytes as stored, chunk by chunk, to consume, calling hook between chunks.
-    void StreamStored(const ChunkHook& hook,
-                      const std::function<void(const char*, std::size_t)>& consume) const;
     DbQuery* query_;
     int column_;
 };
-
-// ---- Database files as an installation finds them ----
-// Paths are Windows paths in code page 936.
-
-// Brings a database file to its last committed state through the engine when it has a
-// journal beside it: a hot journal (a transaction cut short) is rolled back, a write-ahead
-// log is written back into the file. The file alone then holds the data and can be copied.
-// A file that is not an SQLite database, or has no journal, is left as it is.
-void SettleDatabase(const std::string& path);
-
-// True when the file is an SQLite database holding a table of that name (case ignored).
-// The file is read as it stands, without locks or side files.
-bool DatabaseHasTable(const std::string& path, std::string_view table);
-
-// Removes the engine's side files of a database path ("-journal", "-wal", "-shm"), which a
-// database that next takes the path would otherwise read as its own.
-void RemoveDatabaseSideFiles(const std::string& path);

@@ -211,6 +211,7 @@ struct StoredValue {
     const char* what;
     std::string sql;  // the XXH128 value of row 3, as an SQL expression
     std::string problem;
+    int exitCode = 1;
 };
 
 TEST_F(PayloadTool, AStoredValueThatIsNoDigestIsAProblemNamingItsRecord) {
@@ -220,7 +221,8 @@ TEST_F(PayloadTool, AStoredValueThatIsNoDigestIsAProblemNamingItsRecord) {
         SqliteFile(built).Rows("SELECT XXH128 FROM INSTDB WHERE UID = 3")[0][0];
     const std::string malformed =
         "row 3 (UID 3): its XXH128 value is not a well-formed XXH3-128 digest";
-    const std::string none = "row 3 (UID 3) carries no digest";
+    // A row without a value installs unchecked: named in a note, the payload still sound.
+    const std::string none = "note: row 3 (UID 3) carries no digest: it installs unchecked";
     const StoredValue cases[] = {
         {"one digit short", "'" + digest.substr(1) + "'", malformed},
         {"one digit over", "'" + digest + "0'", malformed},
@@ -230,15 +232,15 @@ TEST_F(PayloadTool, AStoredValueThatIsNoDigestIsAProblemNamingItsRecord) {
         {"blank after", "'" + digest + " '", malformed},
         {"line break after", "'" + digest + "' || char(10)", malformed},
         {"a number", "12345", malformed},
-        {"NULL", "NULL", none},
-        {"empty", "''", none},
+        {"NULL", "NULL", none, 0},
+        {"empty", "''", none, 0},
     };
     for (const auto& c : cases) {
         const auto file = dir.path() / "Setup.data";
         fs::copy_file(built, file, fs::copy_options::overwrite_existing);
         SqliteFile(file).Exec("UPDATE INSTDB SET XXH128 = " + c.sql + " WHERE UID = 3");
         const auto check = RunTool(dir.path(), {"check", file.string()});
-        EXPECT_EQ(check.exitCode, 1) << c.what;
+        EXPECT_EQ(check.exitCode, c.exitCode) << c.what;
         EXPECT_EQ(check.err, file.string() + ": " + c.problem + "\n") << c.what;
     }
 }

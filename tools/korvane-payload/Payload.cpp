@@ -1,8 +1,5 @@
 #include "tools/korvane-payload/Payload.h"
 
-#include <sqlite3.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +8,11 @@
 #include <optional>
 #include <set>
 
+#include "platform/core/SetupError.h"
+#include "platform/database/Database.h"
+#include "platform/database/Engine.h"
 #include "platform/database/RecordDigest.h"
+#include "utils/PayloadFormat.h"
 #include "utils/mUtils.h"
 
 namespace payload {
@@ -19,80 +20,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kChunkSize = 1 << 20;
-
 // What build stores: damage is all a digest kept beside the bytes can reveal, and this one
 // keeps pace with the disk.
 constexpr DigestKind kBuildDigest = DigestKind::Xxh128;
 
-const char* const kSystemParamsColumns[] = {"CN", "CA", "PN", "DP", "InsD", "BkD", "BkP"};
-const char* const kInstallLogColumns[] = {"MEMID", "MDate", "MTime", "BeiZhu", "Uid"};
-
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
 
-class Database {
-public:
-    Database(const fs::path& file, int flags) {
-        if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-            const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            Fail(file.string() + ": " + reason);
-        }
+using engine::Handle;
+using engine::Statement;
+
+using payload_format::kNameColumn;
+const std::string kTable = payload_format::kTable;
+const std::string kFileColumn = payload_format::kFileColumn;
+
+// A file the tool reads, refused unless it is an SQLite database.
+Handle OpenReadOnly(const fs::path& file) {
+    if (engine::KindOfFile(file) != engine::FileKind::SQLite) {
+        Fail(file.string() + ": not an SQLite database");
     }
-    ~Database() { sqlite3_close(db_); }
-    Database(const Database&) = delete;
-    Database& operator=(const Database&) = delete;
-
-    sqlite3* get() const { return db_; }
-    void Exec(const std::string& sql) {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            Fail(sql + ": " + sqlite3_errmsg(db_));
-        }
-    }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
-class Statement {
-public:
-    Statement(const Database& db, const std::string& sql) : db_(db.get()) {
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) {
-            Fail(sql + ": " + sqlite3_errmsg(db_));
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    sqlite3_stmt* get() const { return stmt_; }
-    bool Step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Fail(sqlite3_errmsg(db_));
-        return rc == SQLITE_ROW;
-    }
-    std::string Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return text ? std::string(text,
-                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                    : std::string();
-    }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-bool HasSQLiteHeader(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    char header[16] = {};
-    in.read(header, sizeof header);
-    return in.gcount() == 16 &&
-           std::string_view(header, 16) == std::string_view("SQLite format 3\0", 16);
+    return Handle(file.string(), SQLITE_OPEN_READONLY, file.string());
 }
 
-std::set<std::string> ColumnsOf(const Database& db, const std::string& table) {
-    Statement info(db, "SELECT name FROM pragma_table_info('" + table + "')");
+// The digest kind a row carries, picked by the shared rule's order: the first of the digest
+// columns, from firstColumn on as DigestSelectList gives them, that holds a value.
+std::optional<DigestKind> StoredDigestKind(const Statement& row, int firstColumn) {
+    for (std::size_t i = 0; i < std::size(kDigestKinds); ++i) {
+        if (!row.Text(firstColumn + static_cast<int>(i)).empty()) return kDigestKinds[i];
+    }
+    return std::nullopt;
+}
+
+std::set<std::string> ColumnsOf(const Handle& db, const std::string& table) {
+    const std::string sql = "SELECT name FROM pragma_table_info('" + table + "')";
+    Statement info(db.get(), sql, sql);
     std::set<std::string> columns;
     while (info.Step()) columns.insert(info.Text(0));
     return columns;
@@ -101,7 +61,7 @@ std::set<std::string> ColumnsOf(const Database& db, const std::string& table) {
 // ---- Build ----
 
 std::int64_t ValueLimit() {
-    Database memory(":memory:", SQLITE_OPEN_READWRITE);
+    const Handle memory(":memory:", SQLITE_OPEN_READWRITE, "memory");
     return sqlite3_limit(memory.get(), SQLITE_LIMIT_LENGTH, -1);
 }
 
@@ -123,9 +83,9 @@ void RefuseUnfitFiles(const PayloadFiles& files) {
 std::string FileDigest(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) Fail(file.string() + ": cannot be read");
-    std::vector<char> chunk(kChunkSize);
+    std::vector<char> chunk(engine::kChunkSize);
     RecordDigest digest(kBuildDigest);
-    while (in.read(chunk.data(), kChunkSize) || in.gcount() > 0) {
+    while (in.read(chunk.data(), engine::kChunkSize) || in.gcount() > 0) {
         digest.Update(chunk.data(), static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) Fail(file.string() + ": read failed");
@@ -134,37 +94,31 @@ std::string FileDigest(const fs::path& file) {
 
 // Streams the file into the row's zero-filled FDB; returns the build digest of the bytes
 // streamed.
-std::string StreamFileIntoBlob(Database& db, std::int64_t rowid, const fs::path& file) {
+std::string StreamFileIntoBlob(Handle& db, std::int64_t rowid, const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) Fail(file.string() + ": cannot be read");
-    sqlite3_blob* blob = nullptr;
-    if (sqlite3_blob_open(db.get(), "main", "INSTDB", "FDB", rowid, 1, &blob) != SQLITE_OK) {
-        sqlite3_blob_close(blob);
-        Fail(std::string("INSTDB.FDB: ") + sqlite3_errmsg(db.get()));
-    }
-    std::vector<char> chunk(kChunkSize);
+    std::vector<char> chunk(engine::kChunkSize);
     RecordDigest digest(kBuildDigest);
     int offset = 0;
-    int rc = SQLITE_OK;
-    while (rc == SQLITE_OK) {
-        in.read(chunk.data(), kChunkSize);
-        const auto length = static_cast<int>(in.gcount());
-        if (length == 0) break;
-        digest.Update(chunk.data(), static_cast<std::size_t>(length));
-        rc = sqlite3_blob_write(blob, chunk.data(), length, offset);
-        offset += length;
+    try {
+        engine::Blob blob(db.get(), {kTable, kFileColumn, rowid}, true);
+        while (in.read(chunk.data(), engine::kChunkSize) || in.gcount() > 0) {
+            const auto length = static_cast<int>(in.gcount());
+            digest.Update(chunk.data(), static_cast<std::size_t>(length));
+            blob.Write(chunk.data(), length, offset);
+            offset += length;
+        }
+    } catch (const SetupError& error) {
+        Fail(file.string() + ": " + error.Message());
     }
-    const bool readFailed = in.bad();
-    sqlite3_blob_close(blob);
-    if (rc != SQLITE_OK) Fail(file.string() + ": " + sqlite3_errstr(rc));
-    if (readFailed || offset != static_cast<std::int64_t>(fs::file_size(file))) {
+    if (in.bad() || offset != static_cast<std::int64_t>(fs::file_size(file))) {
         Fail(file.string() + ": read failed or the file changed while it was read");
     }
     return digest.HexDigest();
 }
 
 void WritePayload(const fs::path& out, const PayloadFiles& files) {
-    Database db(out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    Handle db(out.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, out.string());
     // Large pages: the installer reads each value by rowid, page after page.
     db.Exec("PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
     // FDB last: SQLite then writes a zeroblob's pages without making the zeros in memory.
@@ -177,13 +131,13 @@ void WritePayload(const fs::path& out, const PayloadFiles& files) {
         // The digest goes in with the row: setting it afterwards would rewrite the whole row,
         // the file's bytes with it, in memory.
         const std::string digest = FileDigest(files[i]);
-        Statement insert(db, "INSERT INTO INSTDB (UID, Name, " + digestColumn +
-                                 ", FDB) VALUES (?, ?, ?, zeroblob(?))");
-        const std::string name = files[i].filename().string();
-        sqlite3_bind_int64(insert.get(), 1, uid);
-        sqlite3_bind_text(insert.get(), 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert.get(), 3, digest.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert.get(), 4, static_cast<sqlite3_int64>(fs::file_size(files[i])));
+        const std::string sql = "INSERT INTO INSTDB (UID, Name, " + digestColumn +
+                                ", FDB) VALUES (?, ?, ?, zeroblob(?))";
+        Statement insert(db.get(), sql, sql);
+        insert.Bind(1, uid);
+        insert.Bind(2, files[i].filename().string());
+        insert.Bind(3, digest);
+        insert.Bind(4, static_cast<std::int64_t>(fs::file_size(files[i])));
         insert.Step();
         if (StreamFileIntoBlob(db, uid, files[i]) != digest) {
             Fail(files[i].string() + ": the file changed while it was read");
@@ -193,93 +147,6 @@ void WritePayload(const fs::path& out, const PayloadFiles& files) {
 }
 
 // ---- Check ----
-
-using ChunkSink = std::function<void(const char* data, std::size_t length)>;
-
-// Hands a row's FDB to sink chunk by chunk, through incremental BLOB I/O, so that memory
-// holds one chunk whatever the value's size; SQLITE_OK or the code of what stopped it.
-int ReadValue(const Database& db, std::int64_t rowid, const ChunkSink& sink) {
-    sqlite3_blob* blob = nullptr;
-    int rc = sqlite3_blob_open(db.get(), "main", "INSTDB", "FDB", rowid, 0, &blob);
-    const int size = rc == SQLITE_OK ? sqlite3_blob_bytes(blob) : 0;
-    std::vector<char> chunk(static_cast<std::size_t>(std::min(kChunkSize, size)));
-    for (int offset = 0; offset < size && rc == SQLITE_OK; offset += kChunkSize) {
-        const int length = std::min(kChunkSize, size - offset);
-        rc = sqlite3_blob_read(blob, chunk.data(), length, offset);
-        if (rc == SQLITE_OK) sink(chunk.data(), static_cast<std::size_t>(length));
-    }
-    sqlite3_blob_close(blob);
-    return rc;
-}
-
-// Copies a value to a scratch file chunk by chunk; the caller removes the file.
-void SaveValue(const Database& db, std::int64_t rowid, const fs::path& to) {
-    std::ofstream outFile(to, std::ios::binary | std::ios::trunc);
-    const int rc = ReadValue(db, rowid, [&](const char* data, std::size_t length) {
-        outFile.write(data, static_cast<std::streamsize>(length));
-    });
-    if (rc != SQLITE_OK) {
-        Fail(std::string("INSTDB.FDB of the system database cannot be read: ") +
-             sqlite3_errstr(rc));
-    }
-    if (!outFile) Fail("INSTDB.FDB of the system database cannot be saved to " + to.string());
-}
-
-class ScratchFile {
-public:
-    ScratchFile() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-payload-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) Fail("cannot create a scratch file in " + fs::temp_directory_path().string());
-        ::close(fd);
-        path_ = pattern;
-    }
-    ~ScratchFile() {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-template <std::size_t N>
-void CheckTable(const Database& db, const std::string& table, const char* const (&columns)[N],
-                std::vector<std::string>& problems) {
-    const auto present = ColumnsOf(db, table);
-    if (present.empty()) {
-        problems.push_back("the system database (row 2) has no table " + table);
-        return;
-    }
-    for (const char* column : columns) {
-        if (!present.count(column)) {
-            problems.push_back("the system database (row 2): table " + table + " has no column " +
-                               column);
-        }
-    }
-}
-
-void CheckSystemDatabase(const Database& payloadDb, std::vector<std::string>& problems) {
-    Statement second(payloadDb,
-                     "SELECT rowid, typeof(FDB) FROM INSTDB ORDER BY UID LIMIT 1 OFFSET 1");
-    second.Step();
-    if (second.Text(1) != "blob") {
-        problems.push_back("row 2 (the system database) holds no file");
-        return;
-    }
-    ScratchFile scratch;
-    SaveValue(payloadDb, sqlite3_column_int64(second.get(), 0), scratch.path());
-    if (!HasSQLiteHeader(scratch.path())) {
-        problems.push_back("row 2 (the system database) is not an SQLite database");
-        return;
-    }
-    Database systemDb(scratch.path(), SQLITE_OPEN_READONLY);
-    CheckTable(systemDb, "SYSPARAMS", kSystemParamsColumns, problems);
-    CheckTable(systemDb, "MMRecord", kInstallLogColumns, problems);
-}
 
 // The digest columns as items of a select list, in the installer's order of preference: the
 // payload's own column, or NULL where it has none.
@@ -292,95 +159,36 @@ std::string DigestSelectList(const std::set<std::string>& columns) {
     return list;
 }
 
-bool HasDigestColumn(const std::set<std::string>& columns) {
-    return std::any_of(std::begin(kDigestKinds), std::end(kDigestKinds), [&](DigestKind kind) {
-        return columns.count(std::string(DigestColumn(kind))) > 0;
-    });
+// "row 3 (UID 3)".
+std::string RowText(const payload_format::RecordRef& record) {
+    return "row " + std::to_string(record.position) + " (UID " + record.uid + ")";
 }
 
-struct StoredDigest {
-    DigestKind kind;
-    std::string text;
-};
-
-// The digest a row carries, picked as the installer picks it: the value of the first digest
-// column that holds one; an empty value counts as none. The row's digest columns start at
-// firstColumn, as DigestSelectList gives them.
-std::optional<StoredDigest> StoredDigestOf(const Statement& row, int firstColumn) {
-    for (std::size_t i = 0; i < std::size(kDigestKinds); ++i) {
-        std::string text = row.Text(firstColumn + static_cast<int>(i));
-        if (!text.empty()) return StoredDigest{kDigestKinds[i], std::move(text)};
+// A problem of the shared check, as a release engineer reads it.
+std::string ProblemText(const payload_format::Problem& problem) {
+    using payload_format::Fault;
+    const std::string digest(DigestName(problem.digest));
+    switch (problem.fault) {
+        case Fault::Unopened:
+            return problem.detail;
+        case Fault::NoRecordsTable:
+            return "no table INSTDB can be read: " + problem.detail;
+        case Fault::NoColumn:
+            return "INSTDB has no column " + problem.detail;
+        case Fault::TooFewRecords:
+            return "INSTDB holds " + std::to_string(problem.records) +
+                   " rows; an installation needs " + std::to_string(payload_format::kRecordCount);
+        case Fault::Unreadable:
+            return RowText(problem.record) + " cannot be read: " + problem.detail;
+        case Fault::MalformedDigest:
+            return RowText(problem.record) + ": its " + std::string(DigestColumn(problem.digest)) +
+                   " value is not a well-formed " + digest + " digest";
+        case Fault::Mismatch:
+            return RowText(problem.record) + " does not match its " + digest + " checksum";
+        case Fault::SystemDatabase:
+            break;
     }
-    return std::nullopt;
-}
-
-// Hands the row's FDB to sink as an installation reads it: a blob or a text by incremental
-// I/O, a number as its text, NULL as nothing. Columns: rowid, UID, typeof(FDB).
-int ReadRecord(const Database& db, const Statement& row, const ChunkSink& sink) {
-    const std::int64_t rowid = sqlite3_column_int64(row.get(), 0);
-    const std::string type = row.Text(2);
-    if (type == "blob" || type == "text") return ReadValue(db, rowid, sink);
-    if (type != "null") {
-        Statement value(
-            db, "SELECT CAST(FDB AS TEXT) FROM INSTDB WHERE rowid = " + std::to_string(rowid));
-        value.Step();
-        const std::string text = value.Text(0);
-        sink(text.data(), text.size());
-    }
-    return SQLITE_OK;
-}
-
-// The digest a record is to be compared with; a problem, and none, when the payload has a
-// digest column but the record carries no well-formed value in it. Columns: rowid, UID,
-// typeof(FDB), then the digests.
-std::optional<StoredDigest> ExpectedDigest(const Statement& row, bool hasDigestColumn,
-                                           const std::string& record,
-                                           std::vector<std::string>& problems) {
-    auto stored = StoredDigestOf(row, 3);
-    if (!stored) {
-        if (hasDigestColumn) problems.push_back(record + " carries no digest");
-        return std::nullopt;
-    }
-    if (!IsDigestText(stored->kind, stored->text)) {
-        problems.push_back(record + ": its " + std::string(DigestColumn(stored->kind)) +
-                           " value is not a well-formed " + std::string(DigestName(stored->kind)) +
-                           " digest");
-        return std::nullopt;
-    }
-    return stored;
-}
-
-// Reads every record in full, as an installation would, and compares it with the digest it
-// carries. A record without a usable digest is still read: an unreadable one stops an
-// installation too.
-void CheckRecords(const Database& db, const std::set<std::string>& columns, CheckResult& result) {
-    result.hasDigestColumn = HasDigestColumn(columns);
-    Statement rows(db, "SELECT rowid, UID, typeof(FDB)" + DigestSelectList(columns) +
-                           " FROM INSTDB ORDER BY UID");
-    for (int position = 1; rows.Step(); ++position) {
-        const std::string record =
-            "row " + std::to_string(position) + " (UID " + rows.Text(1) + ")";
-        const auto expected = ExpectedDigest(rows, result.hasDigestColumn, record, result.problems);
-        std::optional<RecordDigest> digest;
-        if (expected) digest.emplace(expected->kind);
-        const int rc = ReadRecord(db, rows, [&](const char* data, std::size_t length) {
-            if (digest) digest->Update(data, length);
-        });
-        if (rc != SQLITE_OK) {
-            result.problems.push_back(record + " cannot be read: " + sqlite3_errstr(rc));
-        } else if (expected && !SameDigest(expected->text, digest->HexDigest())) {
-            result.problems.push_back(record + " does not match its " +
-                                      std::string(DigestName(expected->kind)) + " checksum");
-        } else if (expected) {
-            ++result.checkedBy[expected->kind];
-        }
-    }
-}
-
-CheckResult Found(const std::string& problem) {
-    CheckResult result;
-    result.problems.push_back(problem);
-    return result;
+    return problem.detail;
 }
 
 // ---- Decode ----
@@ -434,49 +242,39 @@ void Build(const fs::path& out, const PayloadFiles& files) {
 }
 
 std::vector<Entry> List(const fs::path& payloadFile) {
-    if (!HasSQLiteHeader(payloadFile)) Fail(payloadFile.string() + ": not an SQLite database");
-    Database db(payloadFile, SQLITE_OPEN_READONLY);
-    const auto columns = ColumnsOf(db, "INSTDB");
-    const bool named = columns.count("Name") > 0;
-    Statement rows(db, std::string("SELECT UID, length(FDB), ") + (named ? "Name" : "''") +
-                           DigestSelectList(columns) + " FROM INSTDB ORDER BY UID");
+    const Handle db = OpenReadOnly(payloadFile);
+    const auto columns = ColumnsOf(db, kTable);
+    const bool named = columns.count(kNameColumn) > 0;
+    const std::string sql = std::string("SELECT UID, length(FDB), ") +
+                            (named ? kNameColumn : "''") + DigestSelectList(columns) +
+                            " FROM INSTDB ORDER BY UID";
+    Statement rows(db.get(), sql, sql);
     std::vector<Entry> entries;
     while (rows.Step()) {
         Entry entry;
-        entry.uid = sqlite3_column_int64(rows.get(), 0);
-        if (sqlite3_column_type(rows.get(), 1) != SQLITE_NULL) {
-            entry.size = sqlite3_column_int64(rows.get(), 1);
-        }
+        entry.uid = rows.Integer(0);
+        if (sqlite3_column_type(rows.get(), 1) != SQLITE_NULL) entry.size = rows.Integer(1);
         entry.name = rows.Text(2);
-        if (const auto stored = StoredDigestOf(rows, 3)) entry.digest = stored->kind;
+        entry.digest = StoredDigestKind(rows, 3);
         entries.push_back(std::move(entry));
     }
     return entries;
 }
 
 CheckResult Check(const fs::path& payloadFile) {
+    DbConnection connection;
+    connection.SetHostFile(payloadFile);
+    const auto verdict = payload_format::CheckPayload(connection);
     CheckResult result;
-    auto& problems = result.problems;
-    if (!HasSQLiteHeader(payloadFile)) return Found("not an SQLite database");
-    Database db(payloadFile, SQLITE_OPEN_READONLY);
-    const auto columns = ColumnsOf(db, "INSTDB");
-    if (columns.empty()) return Found("no table INSTDB");
-    for (const char* column : {"UID", "FDB"}) {
-        if (!columns.count(column))
-            problems.push_back(std::string("INSTDB has no column ") + column);
+    for (const auto& problem : verdict.problems) result.problems.push_back(ProblemText(problem));
+    // Such a record installs unchecked: worth knowing, not a reason to refuse the payload.
+    if (verdict.hasDigestColumn) {
+        for (const auto& record : verdict.unchecked) {
+            result.notes.push_back(RowText(record) + " carries no digest: it installs unchecked");
+        }
     }
-    if (!problems.empty()) return result;
-
-    Statement count(db, "SELECT count(*) FROM INSTDB");
-    count.Step();
-    const auto rows = sqlite3_column_int64(count.get(), 0);
-    if (rows < 6) {
-        problems.push_back("INSTDB holds " + std::to_string(rows) +
-                           " rows; an installation needs 6");
-        return result;
-    }
-    CheckRecords(db, columns, result);
-    CheckSystemDatabase(db, problems);
+    result.hasDigestColumn = verdict.hasDigestColumn;
+    result.checkedBy = verdict.checkedBy;
     return result;
 }
 
@@ -509,18 +307,19 @@ std::string DecodeFieldText(const std::string& encoded) {
 }
 
 std::vector<std::vector<StoredParam>> DecodeSystemParams(const fs::path& systemDb) {
-    if (!HasSQLiteHeader(systemDb)) Fail(systemDb.string() + ": not an SQLite database");
-    Database db(systemDb, SQLITE_OPEN_READONLY);
+    const Handle db = OpenReadOnly(systemDb);
     std::string select = "SELECT ";
-    for (const char* column : kSystemParamsColumns) {
+    for (const char* column : payload_format::kSystemParamsColumns) {
         select += std::string(select.size() > 7 ? ", " : "") + column;
     }
-    Statement rows(db, select + " FROM SYSPARAMS");
+    select += " FROM SYSPARAMS";
+    Statement rows(db.get(), select, select);
     std::vector<std::vector<StoredParam>> result;
     while (rows.Step()) {
         std::vector<StoredParam> row;
-        for (int i = 0; i < 7; ++i) {
-            const std::string column = kSystemParamsColumns[i];
+        for (int i = 0; i < static_cast<int>(std::size(payload_format::kSystemParamsColumns));
+             ++i) {
+            const std::string column = payload_format::kSystemParamsColumns[i];
             try {
                 row.push_back({column, DecodeFieldText(rows.Text(i))});
             } catch (const std::runtime_error& error) {

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "platform/database/RecordDigest.h"
+#include "utils/PayloadFormat.h"
 
 namespace payload {
 
 // In UID order: program, system database, manual, read-me, runtime library, demo database.
-using PayloadFiles = std::array<std::filesystem::path, 6>;
+using PayloadFiles = std::array<std::filesystem::path, payload_format::kRecordCount>;
 
 // Streams the six files into a new payload at out (table INSTDB: UID, Name, XXH128, the
 // XXH3-128 digest of FDB in 32 lower-case hexadecimal digits, and FDB). A file larger than one
@@ -38,13 +39,17 @@ std::vector<Entry> List(const std::filesystem::path& payloadFile);
 struct CheckResult {
     // Every problem that would stop an installation from this payload; empty when it is sound.
     std::vector<std::string> problems;
+    // Records that carry no digest although INSTDB has a digest column: they install
+    // unchecked, which does not make the payload unsound.
+    std::vector<std::string> notes;
     // Whether INSTDB has a digest column at all; without one records are read but not compared.
     bool hasDigestColumn = false;
     // How many records matched the digest they carry, by its kind.
     std::map<DigestKind, int> checkedBy;
 };
-// Every record is read in full and compared with the digest it carries, chosen as the
-// installer chooses it: XXH128 first, else SHA256.
+// The installer's own check (utils/PayloadFormat.h): each of the six records is read in full
+// and compared with the digest it carries, XXH128 first, else SHA256, and the second must be
+// a system database.
 CheckResult Check(const std::filesystem::path& payloadFile);
 
 // The inverse of the field text encoding; throws std::runtime_error on a text it never makes.

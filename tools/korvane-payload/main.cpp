@@ -25,14 +25,16 @@ constexpr char kHelp[] = R"(Usage:
       Prints UID, size in bytes ("NULL" for no value), name and the digest the row
       carries (XXH3-128, SHA-256 or "-") of every row, in UID order.
   korvane-payload check FILE
-      Checks that FILE can be installed from: an SQLite database whose table INSTDB has
-      the columns UID and FDB and at least six rows, every row readable in full and
-      matching its digest, row 2 being an SQLite database with the tables SYSPARAMS
-      (CN CA PN DP InsD BkD BkP) and MMRecord (MEMID MDate MTime BeiZhu Uid). A row's
-      digest is its XXH128 value, else its SHA256 value (payloads of earlier builds);
-      when INSTDB has either column, every row must carry a well-formed digest in it.
-      A payload with neither is checked without digests, and says so. Every problem
-      found is named.
+      Checks that FILE can be installed from, by the installer's own check: an SQLite
+      database whose table INSTDB has the columns UID and FDB and at least six rows,
+      each of the first six (in UID order) readable in full and matching its digest,
+      row 2 being an SQLite database with the tables SYSPARAMS (CN CA PN DP InsD BkD
+      BkP) and MMRecord (MEMID MDate MTime BeiZhu Uid). A row's digest is its XXH128
+      value, else its SHA256 value (payloads of earlier builds); a value that is not a
+      well-formed digest is a problem. A row without a digest value installs unchecked:
+      where INSTDB has a digest column, such a row is named in a note, which does not
+      fail the check. A payload with neither column is checked without digests, and
+      says so. Every problem found is named.
   korvane-payload decode SYSTEMDB
       Prints the company details, install date and folder stored (encoded) in SYSPARAMS.
   korvane-payload --help
@@ -80,6 +82,7 @@ std::string DigestsChecked(const payload::CheckResult& result) {
 
 int CheckCommand(const std::string& file) {
     const auto result = payload::Check(file);
+    for (const auto& note : result.notes) std::cerr << file << ": note: " << note << '\n';
     for (const auto& problem : result.problems) std::cerr << file << ": " << problem << '\n';
     if (!result.problems.empty()) return kFailed;
     std::cout << file << ": sound (" << DigestsChecked(result) << ")\n";

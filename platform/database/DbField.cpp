@@ -1,0 +1,95 @@
+// A field of the current row: its value as text, values set for posting, and long binary
+// values streamed to files in chunks.
+
+#include <charconv>
+
+#include "platform/core/CodePage.h"
+#include "platform/core/SetupError.h"
+#include "platform/database/QueryState.h"
+
+using engine::Mode;
+using engine::Value;
+
+namespace {
+
+std::string NumberText(const Value& value) {
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) return std::to_string(*integer);
+    if (const auto* real = std::get_if<double>(&value)) {
+        // to_chars, not printf: Qt sets the user's locale, whose decimal mark may be ",".
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, *real).ptr;
+        return std::string(buffer, end);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string DbField::AsString() const {
+    const DbQuery::State& s = *query_->state_;
+    sqlite3* db = query_->connection_.Handle();
+    const Value value = s.CurrentValue(db, column_, false);
+    if (const auto* text = std::get_if<std::string>(&value)) return cp936::FromUtf8(*text);
+    if (std::holds_alternative<engine::LongBinary>(value)) {
+        engine::Blob blob(db, s.At(column_), false);
+        std::string bytes(static_cast<std::size_t>(blob.Size()), '\0');
+        blob.Read(bytes.data(), blob.Size(), 0);
+        return bytes;
+    }
+    return NumberText(value);
+}
+
+void DbField::SetAsString(std::string_view value) {
+    DbQuery::State& s = *query_->state_;
+    if (s.mode == Mode::Browse) throw SetupError("The record is not being edited");
+    s.pending[static_cast<std::size_t>(column_)] = cp936::ToUtf8(value);
+}
+
+void DbField::SetAsInteger(std::int64_t value) {
+    DbQuery::State& s = *query_->state_;
+    if (s.mode == Mode::Browse) throw SetupError("The record is not being edited");
+    s.pending[static_cast<std::size_t>(column_)] = value;
+}
+
+// A blob or text goes by rowid in chunks, a number as its text, a text set and not yet posted
+// as its bytes unconverted, a null as nothing.
+void DbField::Stream(const ChunkHook& hook,
+                     const std::function<void(const char*, std::size_t)>& consume) const {
+    const DbQuery::State& s = *query_->state_;
+    sqlite3* db = query_->connection_.Handle();
+    const Value value = s.CurrentValue(db, column_, true);
+    if (std::holds_alternative<engine::LongBinary>(value) ||
+        std::holds_alternative<engine::LongText>(value)) {
+        engine::StreamStored(db, s.At(column_), hook, consume);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        consume(text->data(), text->size());
+    } else {
+        const std::string number = NumberText(value);
+        consume(number.data(), number.size());
+    }
+}
+
+win::PendingFile DbField::SaveToPendingFile(const std::string& path, const ChunkHook& hook,
+                                            const std::optional<DigestCheck>& check) const {
+    win::PendingFile file(path);
+    std::optional<RecordDigest> digest;
+    if (check) digest.emplace(check->kind);
+    Stream(hook, [&](const char* data, std::size_t length) {
+        if (digest) digest->Update(data, length);
+        file.Write(data, length);
+    });
+    if (check) check->verify(digest->HexDigest());
+    file.Complete();
+    return file;
+}
+
+void DbField::SaveToFile(const std::string& path, const ChunkHook& hook,
+                         const std::optional<DigestCheck>& check) const {
+    SaveToPendingFile(path, hook, check).Place(hook);
+}
+
+std::string DbField::Digest(DigestKind kind, const ChunkHook& hook) const {
+    RecordDigest digest(kind);
+    Stream(hook, [&](const char* data, std::size_t length) { digest.Update(data, length); });
+    return digest.HexDigest();
+}

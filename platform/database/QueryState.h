@@ -1,0 +1,50 @@
+#pragma once
+// A query's state, which its fields read and set: the engine adapter's own, shared by the
+// query (DbQuery.cpp) and its fields (DbField.cpp).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/database/Database.h"
+#include "platform/database/Engine.h"
+
+namespace engine {
+
+// Stored bytes left on disk, read by rowid when they are used.
+struct LongBinary {};  // a blob
+struct LongText {};    // a text, when its bytes go to a file as stored
+using Value = std::variant<std::monostate, std::int64_t, double, std::string, LongBinary, LongText>;
+
+enum class Mode { Browse, Edit, Insert };
+
+}  // namespace engine
+
+struct DbQuery::State {
+    std::string sql;  // code page 936, as set
+    bool active = false;
+    std::string table;                 // UTF-8
+    std::vector<std::string> columns;  // UTF-8
+    // "SELECT rowid FROM table tail": the rows in the query's order, one step at a time.
+    std::unique_ptr<engine::Statement> cursor;
+    bool onRow = false;  // false only for an empty result
+    sqlite3_int64 rowid = 0;
+    bool eof = true;
+    int recordCount = 0;
+    engine::Mode mode = engine::Mode::Browse;
+    // The values set on the row being edited or appended; the others stay in the file.
+    std::vector<std::optional<engine::Value>> pending;
+
+    // Moves the cursor one row on; at the end it marks the end and keeps the last row current.
+    void Step();
+    // The value a field of the current row shows: one set on the row being edited or
+    // appended, else the stored one (an appended row has none stored).
+    engine::Value CurrentValue(sqlite3* db, int column, bool leaveText) const;
+    // Where a column of the current row is stored.
+    engine::StoredAt At(int column) const {
+        return {table, columns[static_cast<std::size_t>(column)], rowid};
+    }
+};

@@ -1,0 +1,184 @@
+#include "utils/PayloadFormat.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/SetupError.h"
+#include "platform/database/Database.h"
+
+namespace payload_format {
+
+std::optional<CarriedDigest> DigestOfRecord(DbQuery& query) {
+    for (const DigestKind kind : kDigestKinds) {
+        const auto column = query.FindField(DigestColumn(kind));
+        if (!column) continue;
+        std::string stored = column->AsString();
+        if (stored.empty()) continue;
+        const bool wellFormed = IsDigestText(kind, stored);
+        return CarriedDigest{kind, std::move(stored), wellFormed};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file of its own in the system's temporary folder, removed when it goes.
+class ScratchFile {
+public:
+    ScratchFile() {
+        std::string pattern = (fs::temp_directory_path() / "korvane-payload-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0) {
+            throw SetupError("Cannot create a scratch file in " +
+                             fs::temp_directory_path().string());
+        }
+        path_ = pattern;
+        out_.open(path_, std::ios::binary | std::ios::trunc);
+        ::close(fd);
+    }
+    ~ScratchFile() {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    const fs::path& path() const { return path_; }
+    std::ofstream& out() { return out_; }
+
+private:
+    fs::path path_;
+    std::ofstream out_;
+};
+
+Problem Of(Fault fault, std::string detail) { return {fault, std::move(detail), {}}; }
+
+bool HasDigestColumn(DbQuery& query) {
+    for (const DigestKind kind : kDigestKinds) {
+        if (query.FindField(DigestColumn(kind))) return true;
+    }
+    return false;
+}
+
+// INSTDB with UID and FDB and six records, or the problems that say why not.
+std::vector<Problem> RecordsProblems(DbQuery& query) {
+    try {
+        query.SetSQL(kRecordsQuery);
+        query.Open();
+    } catch (const SetupError& error) {
+        return {Of(Fault::NoRecordsTable, error.Message())};
+    }
+    std::vector<Problem> problems;
+    for (const char* column : {kUidColumn, kFileColumn}) {
+        if (!query.FindField(column)) problems.push_back(Of(Fault::NoColumn, column));
+    }
+    if (problems.empty() && query.RecordCount() < kRecordCount) {
+        Problem tooFew = Of(Fault::TooFewRecords, {});
+        tooFew.records = query.RecordCount();
+        problems.push_back(tooFew);
+    }
+    return problems;
+}
+
+// Reads the current record in full, to its digest and to also when given, and compares.
+void CheckRecord(DbQuery& query, int position, const ChunkHook& hook, std::ofstream* also,
+                 Verdict& verdict) {
+    const RecordRef record{position, query.FieldByName(kUidColumn).AsString()};
+    const auto Add = [&](Fault fault, std::string detail, DigestKind kind) {
+        verdict.problems.push_back({fault, std::move(detail), record, kind});
+    };
+    const auto carried = DigestOfRecord(query);
+    if (!carried) verdict.unchecked.push_back(record);
+    if (carried && !carried->wellFormed) Add(Fault::MalformedDigest, {}, carried->kind);
+    std::optional<RecordDigest> digest;
+    if (carried && carried->wellFormed) digest.emplace(carried->kind);
+    try {
+        query.FieldByName(kFileColumn).Stream(hook, [&](const char* data, std::size_t length) {
+            if (digest) digest->Update(data, length);
+            if (also) also->write(data, static_cast<std::streamsize>(length));
+        });
+    } catch (const SetupError& error) {
+        Add(Fault::Unreadable, error.Message(), DigestKind::Xxh128);
+        return;
+    }
+    if (!digest) return;
+    if (!SameDigest(carried->hex, digest->HexDigest())) {
+        Add(Fault::Mismatch, {}, carried->kind);
+    } else {
+        ++verdict.checkedBy[carried->kind];
+    }
+}
+
+// What the system database in file lacks of kSystemDatabaseTables.
+std::vector<std::string> SystemDatabaseLacks(const fs::path& file) {
+    std::error_code error;
+    if (fs::file_size(file, error) == 0) return {"row 2 (the system database) holds no file"};
+    DbConnection connection;
+    connection.SetHostFile(file);
+    connection.SetReadOnly(true);
+    try {
+        connection.Open();
+    } catch (const SetupError&) {
+        return {"row 2 (the system database) is not an SQLite database"};
+    }
+    std::vector<std::string> lacks;
+    for (const RequiredTable& table : kSystemDatabaseTables) {
+        DbQuery query(connection);
+        query.SetSQL(std::string("SELECT * FROM ") + table.name);
+        try {
+            query.Open();
+        } catch (const SetupError&) {
+            lacks.push_back(std::string("the system database (row 2) has no table ") + table.name);
+            continue;
+        }
+        for (const char* column : table.columns) {
+            if (query.FindField(column)) continue;
+            lacks.push_back(std::string("the system database (row 2): table ") + table.name +
+                            " has no column " + column);
+        }
+    }
+    return lacks;
+}
+
+void CheckRecords(DbQuery& query, const ChunkHook& hook, Verdict& verdict) {
+    verdict.hasDigestColumn = HasDigestColumn(query);
+    ScratchFile systemDatabase;
+    for (int position = 1; position <= kRecordCount; ++position, query.Next()) {
+        const bool isSystem = position == static_cast<int>(Record::SystemDatabase);
+        CheckRecord(query, position, hook, isSystem ? &systemDatabase.out() : nullptr, verdict);
+        if (hook) hook();
+    }
+    systemDatabase.out().close();
+    if (!systemDatabase.out()) {
+        throw SetupError("Cannot write the scratch file " + systemDatabase.path().string());
+    }
+    for (auto& lack : SystemDatabaseLacks(systemDatabase.path())) {
+        verdict.problems.push_back(Of(Fault::SystemDatabase, std::move(lack)));
+    }
+}
+
+}  // namespace
+
+Verdict CheckPayload(DbConnection& connection, const ChunkHook& hook) {
+    Verdict verdict;
+    connection.SetReadOnly(true);
+    try {
+        connection.Open();
+    } catch (const SetupError& error) {
+        verdict.problems.push_back(Of(Fault::Unopened, error.Message()));
+        return verdict;
+    }
+    DbQuery query(connection);
+    verdict.problems = RecordsProblems(query);
+    if (verdict.Sound()) CheckRecords(query, hook, verdict);
+    query.Close();
+    connection.Close();
+    return verdict;
+}
+
+}  // namespace payload_format
