@@ -1,13 +1,11 @@
 #include "utils/PayloadFormat.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/core/SetupError.h"
 #include "platform/database/Database.h"
+#include "platform/files/ScratchFile.h"
 
 namespace payload_format {
 
@@ -26,35 +24,6 @@ std::optional<CarriedDigest> DigestOfRecord(DbQuery& query) {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file of its own in the system's temporary folder, removed when it goes.
-class ScratchFile {
-public:
-    ScratchFile() {
-        std::string pattern = (fs::temp_directory_path() / "korvane-payload-XXXXXX").string();
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) {
-            throw SetupError("Cannot create a scratch file in " +
-                             fs::temp_directory_path().string());
-        }
-        path_ = pattern;
-        out_.open(path_, std::ios::binary | std::ios::trunc);
-        ::close(fd);
-    }
-    ~ScratchFile() {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
-    }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-
-    const fs::path& path() const { return path_; }
-    std::ofstream& out() { return out_; }
-
-private:
-    fs::path path_;
-    std::ofstream out_;
-};
 
 Problem Of(Fault fault, std::string detail) { return {fault, std::move(detail), {}}; }
 
@@ -86,7 +55,7 @@ std::vector<Problem> RecordsProblems(DbQuery& query) {
 }
 
 // Reads the current record in full, to its digest and to also when given, and compares.
-void CheckRecord(DbQuery& query, int position, const ChunkHook& hook, std::ofstream* also,
+void CheckRecord(DbQuery& query, int position, const ChunkHook& hook, win::ScratchFile* also,
                  Verdict& verdict) {
     const RecordRef record{position, query.FieldByName(kUidColumn).AsString()};
     const auto Add = [&](Fault fault, std::string detail, DigestKind kind) {
@@ -100,7 +69,7 @@ void CheckRecord(DbQuery& query, int position, const ChunkHook& hook, std::ofstr
     try {
         query.FieldByName(kFileColumn).Stream(hook, [&](const char* data, std::size_t length) {
             if (digest) digest->Update(data, length);
-            if (also) also->write(data, static_cast<std::streamsize>(length));
+            if (also) also->Write(data, length);
         });
     } catch (const SetupError& error) {
         Add(Fault::Unreadable, error.Message(), DigestKind::Xxh128);
@@ -147,15 +116,11 @@ std::vector<std::string> SystemDatabaseLacks(const fs::path& file) {
 
 void CheckRecords(DbQuery& query, const ChunkHook& hook, Verdict& verdict) {
     verdict.hasDigestColumn = HasDigestColumn(query);
-    ScratchFile systemDatabase;
+    win::ScratchFile systemDatabase;
     for (int position = 1; position <= kRecordCount; ++position, query.Next()) {
         const bool isSystem = position == static_cast<int>(Record::SystemDatabase);
-        CheckRecord(query, position, hook, isSystem ? &systemDatabase.out() : nullptr, verdict);
+        CheckRecord(query, position, hook, isSystem ? &systemDatabase : nullptr, verdict);
         if (hook) hook();
-    }
-    systemDatabase.out().close();
-    if (!systemDatabase.out()) {
-        throw SetupError("Cannot write the scratch file " + systemDatabase.path().string());
     }
     for (auto& lack : SystemDatabaseLacks(systemDatabase.path())) {
         verdict.problems.push_back(Of(Fault::SystemDatabase, std::move(lack)));
