@@ -10,7 +10,7 @@
 void ReportErrors(Dialogs& dialogs, const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const SetupError& error) {
+    } catch (const core::SetupError& error) {
         dialogs.ErrorBox(ApplicationTitle(), ErrorBoxText(error.Message()));
     } catch (const std::exception& error) {
         // Not one of ours (out of memory, a library's own error): its text is ASCII at best.

@@ -19,7 +19,8 @@ struct HandleCloser {
 using TurboHandle = std::unique_ptr<void, HandleCloser>;
 
 [[noreturn]] void Refuse(const QString& name) {
-    throw SetupError(FormatMessage("无法解码图片 %s"_gbk, Gbk(name)));  // cannot decode picture
+    throw core::SetupError(
+        core::FormatMessage("无法解码图片 %s"_gbk, Gbk(name)));  // cannot decode picture
 }
 
 }  // namespace

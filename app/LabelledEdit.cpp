@@ -11,7 +11,7 @@ bool Writable(const QString& character) {
     try {
         Gbk(character);
         return true;
-    } catch (const SetupError&) {
+    } catch (const core::SetupError&) {
         return false;
     }
 }

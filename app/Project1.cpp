@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     std::unique_ptr<TMainForm> MainForm;
     ReportErrors(dialogs, [&] {
-        win::EnsurePrefix();
+        registry::EnsurePrefix();
         MainForm = std::make_unique<TMainForm>(dialogs);
     });
     if (!MainForm) return 1;

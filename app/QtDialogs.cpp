@@ -14,7 +14,7 @@ namespace {
 QString Ui(const std::string& gbk) {
     try {
         return QString::fromStdString(cp936::ToUtf8(gbk));
-    } catch (const SetupError&) {
+    } catch (const core::SetupError&) {
         QString shown;
         for (const char c : gbk) {
             const auto byte = static_cast<unsigned char>(c);
@@ -37,8 +37,8 @@ QMessageBox::StandardButton Show(QMessageBox::Icon icon, const std::string& capt
 
 QString StartDirectory(const std::string& startFolder) {
     try {
-        return QString::fromStdString(win::HostPath(startFolder).string());
-    } catch (const SetupError&) {
+        return QString::fromStdString(files::HostPath(startFolder).string());
+    } catch (const core::SetupError&) {
         return {};  // a drive that does not exist: the dialog starts where it likes
     }
 }
@@ -65,8 +65,8 @@ std::optional<ChosenFolder> QtDialogs::BrowseForFolder(const std::string& startF
     const std::filesystem::path folder(chosen.toStdString());
     try {
         // No trailing backslash but for a drive's root ("D:\"), as the system's browser answers.
-        return ChosenFolder(win::WindowsPath(folder));
-    } catch (const SetupError&) {
-        return ChosenFolder(win::ShownWindowsPath(folder), false);
+        return ChosenFolder(files::WindowsPath(folder));
+    } catch (const core::SetupError&) {
+        return ChosenFolder(files::ShownWindowsPath(folder), false);
     }
 }

@@ -79,7 +79,7 @@ void InstallSequence::ShowInstallationPage() {
 void InstallSequence::CreateFolders() {
     // The prefix may lack folders Windows always has: the default install folder's parent
     // among them, since folders are created one level at a time.
-    win::EnsureStandardFolders();
+    registry::EnsureStandardFolders();
     // An existing folder leaves the call without effect.
     win::CreateDirectoryA(FInstallDir);
     win::CreateDirectoryA(FInstallDir + paths::kDataFolder);
@@ -99,10 +99,10 @@ void InstallSequence::RequireInstallFolder() {
          parent = ParentFolder(parent)) {
         missing = parent;
     }
-    throw SetupError(FormatMessage("Cannot create the install folder %s: ", FInstallDir) +
-                     (missing == FInstallDir
-                          ? std::string("it cannot be made there")
-                          : FormatMessage("the folder %s does not exist", missing)));
+    throw core::SetupError(
+        core::FormatMessage("Cannot create the install folder %s: ", FInstallDir) +
+        (missing == FInstallDir ? std::string("it cannot be made there")
+                                : core::FormatMessage("the folder %s does not exist", missing)));
 }
 
 void InstallSequence::RunDatabasePhases() {
@@ -126,7 +126,7 @@ void InstallSequence::RunDatabasePhases() {
 }
 
 void InstallSequence::OpenConnection() {
-    FConnection = std::make_unique<DbConnection>();
+    FConnection = std::make_unique<database::DbConnection>();
     OpenSystemDatabase(*FConnection, FInstallDir, [this] { BetweenChunks(); });
     PacingPoint(50, 3000);
 }
@@ -135,9 +135,9 @@ void InstallSequence::ExtractProgram() {
     window_.SetStatusCaption(texts::CopyingProgram());
     window_.SetTips(texts::ModuleFeatureTips());
     PumpMessages();
-    query_ = std::make_unique<DbQuery>(*FConnection);
+    query_ = std::make_unique<database::DbQuery>(*FConnection);
     OpenPayloadRecords(*query_, FSourceDir + paths::kPayload);
-    win::PendingFile program =
+    files::PendingFile program =
         SavePayloadRecord(*query_, FInstallDir + paths::kProgram, [this] { BetweenChunks(); });
     PacingPoint(58, 2000);
     program.Place([this] { BetweenChunks(); });
@@ -147,7 +147,7 @@ void InstallSequence::ExtractSystemDatabase() {
     window_.SetStatusCaption(texts::CopyingDatabase());
     window_.SetTips(texts::DataExportTips());
     PumpMessages();
-    win::PendingFile database = SaveNextPayloadRecord(
+    files::PendingFile database = SaveNextPayloadRecord(
         *query_, FInstallDir + paths::kNewSystemDatabase, [this] { BetweenChunks(); });
     PumpDelay(1000);
     PacingPoint(68, 3000);
@@ -162,9 +162,9 @@ void InstallSequence::ExtractHelpFiles() {
     window_.SetStatusCaption(texts::CopyingDemoDatabase());
     PumpMessages();
     window_.SetTips(texts::PrintingTips());
-    win::PendingFile manual =
+    files::PendingFile manual =
         SaveNextPayloadRecord(*query_, FInstallDir + paths::kManual, [this] { BetweenChunks(); });
-    win::PendingFile readMe =
+    files::PendingFile readMe =
         SaveNextPayloadRecord(*query_, FInstallDir + paths::kReadMe, [this] { BetweenChunks(); });
     PacingPoint(80, 1000);
     manual.Place([this] { BetweenChunks(); });
@@ -174,7 +174,7 @@ void InstallSequence::ExtractHelpFiles() {
 void InstallSequence::ExtractRuntimeLibrary() {
     window_.SetStatusCaption(texts::CopyingHelpFiles());
     PumpMessages();
-    std::optional<win::PendingFile> library =
+    std::optional<files::PendingFile> library =
         SaveRuntimeLibrary(*query_, FSystemDir, [this] { BetweenChunks(); });
     PacingPoint(85, 1000);
     if (library) library->Place([this] { BetweenChunks(); });
@@ -184,7 +184,7 @@ void InstallSequence::ExtractDemoDatabase() {
     window_.SetStatusCaption(texts::SettingUpSystemFiles());
     PumpMessages();
     window_.SetTips(texts::PermissionTips());
-    win::PendingFile demo = SaveDemoDatabase(*query_, FInstallDir, [this] { BetweenChunks(); });
+    files::PendingFile demo = SaveDemoDatabase(*query_, FInstallDir, [this] { BetweenChunks(); });
     PumpDelay(1000);
     // The same target again: the gauge holds still through the pause.
     PacingPoint(85, 3000);

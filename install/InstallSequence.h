@@ -12,8 +12,10 @@
 #include "platform/core/WinTime.h"
 #include "platform/files/FolderLock.h"
 
+namespace database {
 class DbConnection;
 class DbQuery;
+}  // namespace database
 class InstallWindow;
 class ProgressPacing;
 
@@ -57,10 +59,10 @@ private:
     std::string FInstallDir;
     std::string FSourceDir;
     std::string FSystemDir;
-    std::unique_ptr<DbConnection> FConnection;
-    std::unique_ptr<DbQuery> query_;
+    std::unique_ptr<database::DbConnection> FConnection;
+    std::unique_ptr<database::DbQuery> query_;
     // Held from the first step to the last, once the install folder exists.
-    std::optional<win::FolderLock> installLock_;
+    std::optional<files::FolderLock> installLock_;
     // One clock reading for the stored dates and the backup's name, so they always agree.
     win::SYSTEMTIME installTime_;
 };

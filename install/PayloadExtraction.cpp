@@ -48,18 +48,19 @@ void RemoveLeftDataTemporaries(const std::string& installDir) {
 // An earlier .old copy moves to a dated name, on the disk before it takes it: it may be the
 // only copy of the person's data.
 void KeepUnderDatedName(const std::string& installDir, const std::string& earlier) {
-    SettleDatabase(earlier);
+    database::SettleDatabase(earlier);
     const std::string dated = FreeDatedName(installDir);
     if (!win::FlushFileToDisk(earlier) || !win::MoveFileA(earlier, dated) ||
         !win::FlushFolderToDisk(installDir + paths::kDataFolder)) {
-        throw SetupError("Cannot rename " + earlier + " to " + dated);
+        throw core::SetupError("Cannot rename " + earlier + " to " + dated);
     }
 }
 
 // A run cut short between the payload copy and the swap leaves the payload under the system
 // database's name: it has INSTDB and none of the system's own tables.
 bool IsPayloadCopy(const std::string& database) {
-    return DatabaseHasTable(database, "INSTDB") && !DatabaseHasTable(database, "SYSPARAMS");
+    return database::DatabaseHasTable(database, "INSTDB") &&
+           !database::DatabaseHasTable(database, "SYSPARAMS");
 }
 
 // "...\Setup.data is incomplete: it holds 5 of the 6 files an installation needs".
@@ -68,11 +69,11 @@ std::string Incomplete(const std::string& payloadPath, int files) {
            std::to_string(kRecordCount) + " files an installation needs";
 }
 
-void RequireSixRecords(DbQuery& query, const std::string& payloadPath) {
+void RequireSixRecords(database::DbQuery& query, const std::string& payloadPath) {
     const int files = query.RecordCount();
     if (files < kRecordCount) {
         query.Close();
-        throw SetupError(Incomplete(payloadPath, files));
+        throw core::SetupError(Incomplete(payloadPath, files));
     }
 }
 
@@ -84,27 +85,28 @@ std::string DamagedRecord(const std::string& uid) {
     return Damaged() + "the record with UID " + uid;
 }
 
-std::string UidOf(DbQuery& query) {
+std::string UidOf(database::DbQuery& query) {
     return query.FieldByName(payload_format::kUidColumn).AsString();
 }
 
 // "... does not match its XXH3-128 checksum".
-std::string Mismatch(const std::string& uid, DigestKind kind) {
-    return DamagedRecord(uid) + " does not match its " + std::string(DigestName(kind)) +
+std::string Mismatch(const std::string& uid, database::DigestKind kind) {
+    return DamagedRecord(uid) + " does not match its " + std::string(database::DigestName(kind)) +
            " checksum";
 }
 
 // "...: its XXH128 value is not a XXH3-128 digest".
-std::string Malformed(const std::string& uid, DigestKind kind) {
-    return DamagedRecord(uid) + ": its " + std::string(DigestColumn(kind)) + " value is not a " +
-           std::string(DigestName(kind)) + " digest";
+std::string Malformed(const std::string& uid, database::DigestKind kind) {
+    return DamagedRecord(uid) + ": its " + std::string(database::DigestColumn(kind)) +
+           " value is not a " + std::string(database::DigestName(kind)) + " digest";
 }
 
 // The digest the current record carries; one that is no digest of its kind stops the
 // installation.
-std::optional<payload_format::CarriedDigest> DigestOfRecord(DbQuery& query) {
+std::optional<payload_format::CarriedDigest> DigestOfRecord(database::DbQuery& query) {
     auto carried = payload_format::DigestOfRecord(query);
-    if (carried && !carried->wellFormed) throw SetupError(Malformed(UidOf(query), carried->kind));
+    if (carried && !carried->wellFormed)
+        throw core::SetupError(Malformed(UidOf(query), carried->kind));
     return carried;
 }
 
@@ -118,7 +120,7 @@ std::string FirstProblem(const payload_format::Problem& problem, const std::stri
         case Fault::NoRecordsTable:
             return payload + ": " + problem.detail;
         case Fault::NoColumn:
-            return payload + ": " + FormatMessage("Field '%s' not found", problem.detail);
+            return payload + ": " + core::FormatMessage("Field '%s' not found", problem.detail);
         case Fault::TooFewRecords:
             return Incomplete(payload, problem.records);
         case Fault::Unreadable:
@@ -134,14 +136,14 @@ std::string FirstProblem(const payload_format::Problem& problem, const std::stri
 }
 
 // The payload's structural check, before its copy may displace anything.
-void ProvePayload(const std::string& payload, const ChunkHook& hook) {
-    DbConnection connection;
+void ProvePayload(const std::string& payload, const core::ChunkHook& hook) {
+    database::DbConnection connection;
     // Quoted: the distribution folder's name may hold ";".
     connection.SetConnectionString(ConnectionString('"' + payload + '"'));
     connection.SetLoginPrompt(false);
     connection.SetProgressHook(hook);
     const auto verdict = payload_format::CheckPayload(connection, hook);
-    if (!verdict.Sound()) throw SetupError(FirstProblem(verdict.problems.front(), payload));
+    if (!verdict.Sound()) throw core::SetupError(FirstProblem(verdict.problems.front(), payload));
 }
 
 }  // namespace
@@ -156,106 +158,108 @@ void KeepEarlierSystemDatabase(const std::string& installDir) {
     RemoveLeftDataTemporaries(installDir);
     if (!win::FileExists(database)) return;
     // A copy of the file alone would lose what its journal holds, or keep a half-done change.
-    SettleDatabase(database);
+    database::SettleDatabase(database);
     // The person's data of that run is in the .old copy already.
     if (IsPayloadCopy(database)) return;
     // The .old copy may be the only copy of the user's real data: after a first reinstall,
     // MachineData.qdb holds a clean database, and copying it over the .old would lose it.
     if (win::FileExists(earlier)) KeepUnderDatedName(installDir, earlier);
-    RemoveDatabaseSideFiles(earlier);
+    database::RemoveDatabaseSideFiles(earlier);
     // The payload copy replaces the database next, so a copy that failed, or one that a power
     // cut could still take back, would lose it.
     if (!win::CopyFileToDisk(database, earlier)) {
-        throw SetupError(FormatMessage("Cannot copy the earlier system database to %s: ", earlier) +
-                         win::LastCopyErrorText());
+        throw core::SetupError(
+            core::FormatMessage("Cannot copy the earlier system database to %s: ", earlier) +
+            win::LastCopyErrorText());
     }
 }
 
 void CopyPayloadIntoPlace(const std::string& sourceDir, const std::string& installDir,
-                          const ChunkHook& hook) {
+                          const core::ChunkHook& hook) {
     const std::string payload = sourceDir + paths::kPayload;
     const std::string database = installDir + paths::kSystemDatabase;
     // A broken payload must not displace the database in place.
     ProvePayload(payload, hook);
     // Side files left at the path would be read as the payload copy's own journal.
-    RemoveDatabaseSideFiles(database);
+    database::RemoveDatabaseSideFiles(database);
     // Nothing may open the database after a failed copy: it would be the earlier one. The
     // copy is not flushed: it is deleted at the swap, and a run cut short before then is
     // repeated from the payload.
     if (!win::CopyFileA(payload, database, false, hook)) {
-        throw SetupError("Cannot copy " + payload + " to " + database + ": " +
-                         win::LastCopyErrorText());
+        throw core::SetupError("Cannot copy " + payload + " to " + database + ": " +
+                               win::LastCopyErrorText());
     }
     win::SetFileAttributesA(database, win::FILE_ATTRIBUTE_NORMAL);
 }
 
-void OpenSystemDatabase(DbConnection& connection, const std::string& installDir,
-                        const ChunkHook& hook) {
+void OpenSystemDatabase(database::DbConnection& connection, const std::string& installDir,
+                        const core::ChunkHook& hook) {
     connection.SetConnectionString(SystemDatabaseConnectionString(installDir));
     connection.SetLoginPrompt(false);
     connection.SetProgressHook(hook);
     connection.Open();
 }
 
-void OpenPayloadRecords(DbQuery& query, const std::string& payloadPath) {
+void OpenPayloadRecords(database::DbQuery& query, const std::string& payloadPath) {
     query.SetSQL(payload_format::kRecordsQuery);
     query.Open();
     RequireSixRecords(query, payloadPath);
 }
 
-win::PendingFile SavePayloadRecord(DbQuery& query, const std::string& destination,
-                                   const ChunkHook& hook) {
-    const DbField file = query.FieldByName(payload_format::kFileColumn);
+files::PendingFile SavePayloadRecord(database::DbQuery& query, const std::string& destination,
+                                     const core::ChunkHook& hook) {
+    const database::DbField file = query.FieldByName(payload_format::kFileColumn);
     const auto expected = DigestOfRecord(query);
     if (!expected) return file.SaveToPendingFile(destination, hook);
     const auto verify = [&](const std::string& actual) {
-        if (!SameDigest(expected->hex, actual)) {
-            throw SetupError(Mismatch(UidOf(query), expected->kind) + "; " + destination +
-                             " was not written");
+        if (!database::SameDigest(expected->hex, actual)) {
+            throw core::SetupError(Mismatch(UidOf(query), expected->kind) + "; " + destination +
+                                   " was not written");
         }
     };
-    return file.SaveToPendingFile(destination, hook, DigestCheck{expected->kind, verify});
+    return file.SaveToPendingFile(destination, hook, database::DigestCheck{expected->kind, verify});
 }
 
-win::PendingFile SaveNextPayloadRecord(DbQuery& query, const std::string& destination,
-                                       const ChunkHook& hook) {
+files::PendingFile SaveNextPayloadRecord(database::DbQuery& query, const std::string& destination,
+                                         const core::ChunkHook& hook) {
     query.Next();
     return SavePayloadRecord(query, destination, hook);
 }
 
-std::optional<win::PendingFile> SaveRuntimeLibrary(DbQuery& query, const std::string& systemDir,
-                                                   const ChunkHook& hook) {
+std::optional<files::PendingFile> SaveRuntimeLibrary(database::DbQuery& query,
+                                                     const std::string& systemDir,
+                                                     const core::ChunkHook& hook) {
     query.Next();
     const std::string library = systemDir + paths::kRuntimeLibrary;
     if (win::FileExists(library)) return std::nullopt;
     return SavePayloadRecord(query, library, hook);
 }
 
-win::PendingFile SaveDemoDatabase(DbQuery& query, const std::string& installDir,
-                                  const ChunkHook& hook) {
+files::PendingFile SaveDemoDatabase(database::DbQuery& query, const std::string& installDir,
+                                    const core::ChunkHook& hook) {
     return SaveNextPayloadRecord(query, installDir + paths::kDemoDatabase, hook);
 }
 
-void PlaceDemoDatabase(win::PendingFile& demo, const ChunkHook& hook) {
-    RemoveDatabaseSideFiles(demo.Destination());
+void PlaceDemoDatabase(files::PendingFile& demo, const core::ChunkHook& hook) {
+    database::RemoveDatabaseSideFiles(demo.Destination());
     demo.Place(hook);
 }
 
-void SwapInSystemDatabase(DbQuery& query, DbConnection& connection, const std::string& installDir,
-                          const ChunkHook& hook) {
+void SwapInSystemDatabase(database::DbQuery& query, database::DbConnection& connection,
+                          const std::string& installDir, const core::ChunkHook& hook) {
     const std::string database = installDir + paths::kSystemDatabase;
     const std::string extracted = installDir + paths::kNewSystemDatabase;
     query.Close();
     connection.Close();
     // The payload copy holds every file of the payload: large enough to pump while it goes.
     if (!win::DeleteFileA(database, hook) && PathExists(database)) {
-        throw SetupError(FormatMessage("Cannot delete the payload copy %s", database));
+        throw core::SetupError(core::FormatMessage("Cannot delete the payload copy %s", database));
     }
-    RemoveDatabaseSideFiles(database);
+    database::RemoveDatabaseSideFiles(database);
     // Temp.qdb's bytes went to the disk before it took its name; the folder makes the new
     // name last.
     if (!win::MoveFileA(extracted, database) ||
         !win::FlushFolderToDisk(installDir + paths::kDataFolder)) {
-        throw SetupError("Cannot rename " + extracted + " to " + database);
+        throw core::SetupError("Cannot rename " + extracted + " to " + database);
     }
 }

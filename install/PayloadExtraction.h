@@ -13,8 +13,10 @@
 #include "platform/core/ChunkHook.h"
 #include "platform/files/PendingFile.h"
 
+namespace database {
 class DbConnection;
 class DbQuery;
+}  // namespace database
 
 // The connection string of the system database of an install folder.
 std::string SystemDatabaseConnectionString(const std::string& installDir);
@@ -34,41 +36,42 @@ void KeepEarlierSystemDatabase(const std::string& installDir);
 // side files left at the system database path and copies the payload over it, and clears
 // its attributes. A failed copy is an error naming the copy and its cause.
 void CopyPayloadIntoPlace(const std::string& sourceDir, const std::string& installDir,
-                          const ChunkHook& hook);
+                          const core::ChunkHook& hook);
 
 // Gives the connection the system database's connection string, login prompt off, and opens
 // it; hook is called while a statement on it runs long.
-void OpenSystemDatabase(DbConnection& connection, const std::string& installDir,
-                        const ChunkHook& hook = {});
+void OpenSystemDatabase(database::DbConnection& connection, const std::string& installDir,
+                        const core::ChunkHook& hook = {});
 
 // Opens "SELECT * FROM INSTDB ORDER BY UID" on the query; the first record is current.
 // A payload with fewer than six records raises an error naming payloadPath (the Setup.data
 // it came from) and how many files it holds, before any file is extracted.
-void OpenPayloadRecords(DbQuery& query, const std::string& payloadPath);
+void OpenPayloadRecords(database::DbQuery& query, const std::string& payloadPath);
 
 // Saves the current record's file (column FDB) for destination, as a pending file that takes
 // its name when placed. A record that carries a digest (XXH128, else SHA256) is checked as
 // its bytes stream: a mismatch, or a stored value that is no such digest, is an error naming
 // the record, and no file is left.
-win::PendingFile SavePayloadRecord(DbQuery& query, const std::string& destination,
-                                   const ChunkHook& hook);
+files::PendingFile SavePayloadRecord(database::DbQuery& query, const std::string& destination,
+                                     const core::ChunkHook& hook);
 // Moves to the next record and saves its file for destination.
-win::PendingFile SaveNextPayloadRecord(DbQuery& query, const std::string& destination,
-                                       const ChunkHook& hook);
+files::PendingFile SaveNextPayloadRecord(database::DbQuery& query, const std::string& destination,
+                                         const core::ChunkHook& hook);
 // Moves to the next record (always) and saves it for systemDir + "\Midas.dll" only when no
 // such file exists; an existing library is never touched.
-std::optional<win::PendingFile> SaveRuntimeLibrary(DbQuery& query, const std::string& systemDir,
-                                                   const ChunkHook& hook);
+std::optional<files::PendingFile> SaveRuntimeLibrary(database::DbQuery& query,
+                                                     const std::string& systemDir,
+                                                     const core::ChunkHook& hook);
 // Moves to the next record and saves it for installDir + "\Data\Demo.qdb".
-win::PendingFile SaveDemoDatabase(DbQuery& query, const std::string& installDir,
-                                  const ChunkHook& hook);
+files::PendingFile SaveDemoDatabase(database::DbQuery& query, const std::string& installDir,
+                                    const core::ChunkHook& hook);
 // Places the demonstration database, first removing the side files of an earlier one: the
 // engine would read them as the new one's.
-void PlaceDemoDatabase(win::PendingFile& demo, const ChunkHook& hook);
+void PlaceDemoDatabase(files::PendingFile& demo, const core::ChunkHook& hook);
 
 // Closes the query and the connection, deletes the payload copy and its side files, and
 // renames "\Data\Temp.qdb" (placed, so on the disk) to the system database path, flushing the
 // folder after. A failed delete or rename raises an error naming the path; Temp.qdb is then
 // kept.
-void SwapInSystemDatabase(DbQuery& query, DbConnection& connection, const std::string& installDir,
-                          const ChunkHook& hook);
+void SwapInSystemDatabase(database::DbQuery& query, database::DbConnection& connection,
+                          const std::string& installDir, const core::ChunkHook& hook);

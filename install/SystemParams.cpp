@@ -34,7 +34,7 @@ std::string AddressValue(const std::string& address) {
     return trimmed.empty() ? "NULL" : trimmed;
 }
 
-void SetEncoded(DbQuery& query, std::string_view column, std::string_view value) {
+void SetEncoded(database::DbQuery& query, std::string_view column, std::string_view value) {
     query.FieldByName(column).SetAsString(EncodeFieldText(value));
 }
 
@@ -48,8 +48,8 @@ std::string FormatCompactDate(const win::SYSTEMTIME& time) {
     return FourDigits(time.wYear) + TwoDigits(time.wMonth) + TwoDigits(time.wDay);
 }
 
-void WriteSystemParams(DbQuery& query, const CompanyDetails& details, const std::string& installDir,
-                       const win::SYSTEMTIME& now) {
+void WriteSystemParams(database::DbQuery& query, const CompanyDetails& details,
+                       const std::string& installDir, const win::SYSTEMTIME& now) {
     query.SetSQL("SELECT * FROM SYSPARAMS");
     query.Open();
     if (query.RecordCount() != 0) {
@@ -69,7 +69,8 @@ void WriteSystemParams(DbQuery& query, const CompanyDetails& details, const std:
     query.Close();
 }
 
-void AppendInstallLog(DbQuery& query, DbConnection& connection, const win::SYSTEMTIME& now) {
+void AppendInstallLog(database::DbQuery& query, database::DbConnection& connection,
+                      const win::SYSTEMTIME& now) {
     // The log's word for an installation.
     const std::string installRemark = "系统安装"_gbk;
     query.SetSQL("SELECT * FROM MMRecord");

@@ -9,13 +9,13 @@
 
 namespace payload_format {
 
-std::optional<CarriedDigest> DigestOfRecord(DbQuery& query) {
-    for (const DigestKind kind : kDigestKinds) {
-        const auto column = query.FindField(DigestColumn(kind));
+std::optional<CarriedDigest> DigestOfRecord(database::DbQuery& query) {
+    for (const database::DigestKind kind : database::kDigestKinds) {
+        const auto column = query.FindField(database::DigestColumn(kind));
         if (!column) continue;
         std::string stored = column->AsString();
         if (stored.empty()) continue;
-        const bool wellFormed = IsDigestText(kind, stored);
+        const bool wellFormed = database::IsDigestText(kind, stored);
         return CarriedDigest{kind, std::move(stored), wellFormed};
     }
     return std::nullopt;
@@ -27,19 +27,19 @@ namespace fs = std::filesystem;
 
 Problem Of(Fault fault, std::string detail) { return {fault, std::move(detail), {}}; }
 
-bool HasDigestColumn(DbQuery& query) {
-    for (const DigestKind kind : kDigestKinds) {
-        if (query.FindField(DigestColumn(kind))) return true;
+bool HasDigestColumn(database::DbQuery& query) {
+    for (const database::DigestKind kind : database::kDigestKinds) {
+        if (query.FindField(database::DigestColumn(kind))) return true;
     }
     return false;
 }
 
 // INSTDB with UID and FDB and six records, or the problems that say why not.
-std::vector<Problem> RecordsProblems(DbQuery& query) {
+std::vector<Problem> RecordsProblems(database::DbQuery& query) {
     try {
         query.SetSQL(kRecordsQuery);
         query.Open();
-    } catch (const SetupError& error) {
+    } catch (const core::SetupError& error) {
         return {Of(Fault::NoRecordsTable, error.Message())};
     }
     std::vector<Problem> problems;
@@ -55,28 +55,28 @@ std::vector<Problem> RecordsProblems(DbQuery& query) {
 }
 
 // Reads the current record in full, to its digest and to also when given, and compares.
-void CheckRecord(DbQuery& query, int position, const ChunkHook& hook, win::ScratchFile* also,
-                 Verdict& verdict) {
+void CheckRecord(database::DbQuery& query, int position, const core::ChunkHook& hook,
+                 files::ScratchFile* also, Verdict& verdict) {
     const RecordRef record{position, query.FieldByName(kUidColumn).AsString()};
-    const auto Add = [&](Fault fault, std::string detail, DigestKind kind) {
+    const auto Add = [&](Fault fault, std::string detail, database::DigestKind kind) {
         verdict.problems.push_back({fault, std::move(detail), record, kind});
     };
     const auto carried = DigestOfRecord(query);
     if (!carried) verdict.unchecked.push_back(record);
     if (carried && !carried->wellFormed) Add(Fault::MalformedDigest, {}, carried->kind);
-    std::optional<RecordDigest> digest;
+    std::optional<database::RecordDigest> digest;
     if (carried && carried->wellFormed) digest.emplace(carried->kind);
     try {
         query.FieldByName(kFileColumn).Stream(hook, [&](const char* data, std::size_t length) {
             if (digest) digest->Update(data, length);
             if (also) also->Write(data, length);
         });
-    } catch (const SetupError& error) {
-        Add(Fault::Unreadable, error.Message(), DigestKind::Xxh128);
+    } catch (const core::SetupError& error) {
+        Add(Fault::Unreadable, error.Message(), database::DigestKind::Xxh128);
         return;
     }
     if (!digest) return;
-    if (!SameDigest(carried->hex, digest->HexDigest())) {
+    if (!database::SameDigest(carried->hex, digest->HexDigest())) {
         Add(Fault::Mismatch, {}, carried->kind);
     } else {
         ++verdict.checkedBy[carried->kind];
@@ -87,21 +87,21 @@ void CheckRecord(DbQuery& query, int position, const ChunkHook& hook, win::Scrat
 std::vector<std::string> SystemDatabaseLacks(const fs::path& file) {
     std::error_code error;
     if (fs::file_size(file, error) == 0) return {"row 2 (the system database) holds no file"};
-    DbConnection connection;
+    database::DbConnection connection;
     connection.SetHostFile(file);
     connection.SetReadOnly(true);
     try {
         connection.Open();
-    } catch (const SetupError&) {
+    } catch (const core::SetupError&) {
         return {"row 2 (the system database) is not an SQLite database"};
     }
     std::vector<std::string> lacks;
     for (const RequiredTable& table : kSystemDatabaseTables) {
-        DbQuery query(connection);
+        database::DbQuery query(connection);
         query.SetSQL(std::string("SELECT * FROM ") + table.name);
         try {
             query.Open();
-        } catch (const SetupError&) {
+        } catch (const core::SetupError&) {
             lacks.push_back(std::string("the system database (row 2) has no table ") + table.name);
             continue;
         }
@@ -114,9 +114,9 @@ std::vector<std::string> SystemDatabaseLacks(const fs::path& file) {
     return lacks;
 }
 
-void CheckRecords(DbQuery& query, const ChunkHook& hook, Verdict& verdict) {
+void CheckRecords(database::DbQuery& query, const core::ChunkHook& hook, Verdict& verdict) {
     verdict.hasDigestColumn = HasDigestColumn(query);
-    win::ScratchFile systemDatabase;
+    files::ScratchFile systemDatabase;
     for (int position = 1; position <= kRecordCount; ++position, query.Next()) {
         const bool isSystem = position == static_cast<int>(Record::SystemDatabase);
         CheckRecord(query, position, hook, isSystem ? &systemDatabase : nullptr, verdict);
@@ -129,16 +129,16 @@ void CheckRecords(DbQuery& query, const ChunkHook& hook, Verdict& verdict) {
 
 }  // namespace
 
-Verdict CheckPayload(DbConnection& connection, const ChunkHook& hook) {
+Verdict CheckPayload(database::DbConnection& connection, const core::ChunkHook& hook) {
     Verdict verdict;
     connection.SetReadOnly(true);
     try {
         connection.Open();
-    } catch (const SetupError& error) {
+    } catch (const core::SetupError& error) {
         verdict.problems.push_back(Of(Fault::Unopened, error.Message()));
         return verdict;
     }
-    DbQuery query(connection);
+    database::DbQuery query(connection);
     verdict.problems = RecordsProblems(query);
     if (verdict.Sound()) CheckRecords(query, hook, verdict);
     query.Close();

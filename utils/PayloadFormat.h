@@ -13,8 +13,10 @@
 #include "platform/core/ChunkHook.h"
 #include "platform/database/RecordDigest.h"
 
+namespace database {
 class DbConnection;
 class DbQuery;
+}  // namespace database
 
 namespace payload_format {
 
@@ -44,11 +46,11 @@ inline constexpr RequiredTable kSystemDatabaseTables[] = {{"SYSPARAMS", kSystemP
 // kDigestKinds, that holds a non-empty one. A value that is not a well-formed digest of its
 // kind makes the record unsound.
 struct CarriedDigest {
-    DigestKind kind;
+    database::DigestKind kind;
     std::string hex;
     bool wellFormed;
 };
-std::optional<CarriedDigest> DigestOfRecord(DbQuery& query);
+std::optional<CarriedDigest> DigestOfRecord(database::DbQuery& query);
 
 enum class Fault {
     Unopened,         // detail: the engine adapter's message, which names the file
@@ -71,7 +73,7 @@ struct Problem {
     Fault fault;
     std::string detail;
     RecordRef record;
-    DigestKind digest = DigestKind::Xxh128;
+    database::DigestKind digest = database::DigestKind::Xxh128;
     int records = 0;
 };
 
@@ -83,7 +85,7 @@ struct Verdict {
     // Whether INSTDB has a digest column at all.
     bool hasDigestColumn = false;
     // How many records matched their digest, by its kind.
-    std::map<DigestKind, int> checkedBy;
+    std::map<database::DigestKind, int> checkedBy;
 
     bool Sound() const { return problems.empty(); }
 };
@@ -94,6 +96,6 @@ struct Verdict {
 // kSystemDatabaseTables. The second record is read to a scratch file in the system's
 // temporary folder, checked there and removed. Records stream in chunks, calling hook
 // between them: memory does not grow with the payload. The connection is closed after.
-Verdict CheckPayload(DbConnection& connection, const ChunkHook& hook = {});
+Verdict CheckPayload(database::DbConnection& connection, const core::ChunkHook& hook = {});
 
 }  // namespace payload_format

@@ -37,7 +37,7 @@ PlaceEntry EntryOf(ShortcutPlace place) {
         case ShortcutPlace::Programs:
             return {kExplorerKey, "Shell Folders", "Programs"};
     }
-    throw SetupError("Unknown shortcut place " + std::to_string(static_cast<int>(place)));
+    throw core::SetupError("Unknown shortcut place " + std::to_string(static_cast<int>(place)));
 }
 
 // ---- Owned references, released on every exit ----
@@ -83,10 +83,10 @@ void CreateLinkObject(LinkObject& link) {
     const win::HRESULT created = win::CoCreateInstance(
         win::CLSID_ShellLink, nullptr, win::CLSCTX_INPROC_SERVER | win::CLSCTX_LOCAL_SERVER,
         win::IID_IUnknown, link.object.out());
-    if (win::FAILED(created)) throw SetupError(win::OleErrorText(created));
+    if (win::FAILED(created)) throw core::SetupError(win::OleErrorText(created));
     if (win::FAILED(link.object->QueryInterface(win::IID_IShellLinkA, link.shellLink.out())) ||
         win::FAILED(link.object->QueryInterface(win::IID_IPersistFile, link.persistFile.out()))) {
-        throw SetupError("Interface not supported");
+        throw core::SetupError("Interface not supported");
     }
 }
 
@@ -119,13 +119,13 @@ std::string ReadFolder(win::HKEY key, const char* subkeyName, const char* valueN
     }
     if (size == 0) return {};
     if (type != win::REG_SZ && type != win::REG_EXPAND_SZ) {
-        throw SetupError(FormatMessage("Invalid data type for '%s'", valueName));
+        throw core::SetupError(core::FormatMessage("Invalid data type for '%s'", valueName));
     }
     std::string data(size, '\0');
     if (win::RegQueryValueExA(subkey.get(), valueName, nullptr, &type,
                               reinterpret_cast<win::BYTE*>(data.data()),
                               &size) != win::ERROR_SUCCESS) {
-        throw SetupError(FormatMessage("Failed to get data for '%s'", valueName));
+        throw core::SetupError(core::FormatMessage("Failed to get data for '%s'", valueName));
     }
     data.resize(std::min<size_t>(size, std::strlen(data.c_str())));
     return data;

@@ -47,25 +47,25 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // checked: as the installation saves a record, its digest checked as it streams; otherwise
 // the value alone. Either way the file is durable when the child ends, as in an installation.
 int ExtractInChild(const std::string& payload, const std::string& out, bool checked) {
-    DbConnection connection;
+    database::DbConnection connection;
     connection.SetConnectionString(
-        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + win::WindowsPath(payload) +
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + files::WindowsPath(payload) +
         ";Persist Security Info=False;Jet OLEDB:Database");
     connection.SetLoginPrompt(false);
     connection.Open();
-    DbQuery query(connection);
-    OpenPayloadRecords(query, win::WindowsPath(payload));
+    database::DbQuery query(connection);
+    OpenPayloadRecords(query, files::WindowsPath(payload));
     auto last = Clock::now();
     Clock::duration longest{};
-    const ChunkHook hook = [&] {
+    const core::ChunkHook hook = [&] {
         const auto now = Clock::now();
         longest = std::max(longest, now - last);
         last = now;
     };
     if (checked) {
-        SavePayloadRecord(query, win::WindowsPath(out), hook).Place(hook);
+        SavePayloadRecord(query, files::WindowsPath(out), hook).Place(hook);
     } else {
-        query.FieldByName("FDB").SaveToFile(win::WindowsPath(out), hook);
+        query.FieldByName("FDB").SaveToFile(files::WindowsPath(out), hook);
     }
     query.Close();
     connection.Close();
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
                             : fs::path("/dev/shm") / ("bench-extract-" + std::to_string(getpid()));
     setenv("WINEPREFIX", (places[0].scratch / "prefix").c_str(), 1);
     fs::create_directories(places[0].scratch);
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     for (Place& place : places) MakePayloads(place);
     for (int round = 0; round < kRounds; ++round) {
         for (Place& place : places) MeasureRound(self, place, round);

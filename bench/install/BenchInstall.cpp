@@ -196,10 +196,10 @@ void WalkToInstallButton(TMainForm& f) {
 // box's text when the run does not finish, or when the program installed is not the payload's.
 RunFigures Install(const fs::path& prefix, const fs::path& payloadFolder, bool probeGaps) {
     setenv("WINEPREFIX", prefix.c_str(), 1);
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     testing_support::TestDialogs dialogs;
     TMainForm form(dialogs, 1);
-    form.FSourceDir = win::WindowsPath(payloadFolder);
+    form.FSourceDir = files::WindowsPath(payloadFolder);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) throw std::runtime_error("the window never showed");
     WalkToInstallButton(form);
@@ -216,7 +216,7 @@ RunFigures Install(const fs::path& prefix, const fs::path& payloadFolder, bool p
         throw std::runtime_error("the run failed: " + cp936::ToUtf8(dialogs.shown.front().text));
     }
     if (!form.ExitBtn->isEnabled()) throw std::runtime_error("the run did not finish");
-    const auto program = win::HostPath(form.FolderEditText() + paths::kProgram);
+    const auto program = files::HostPath(form.FolderEditText() + paths::kProgram);
     const auto records = payload::List(payloadFolder / "Setup.data");
     if (records.empty() || static_cast<std::intmax_t>(fs::file_size(program)) != records[0].size) {
         throw std::runtime_error(program.string() + " is not the payload's program");

@@ -59,7 +59,7 @@ public:
         longest_ = std::max(longest_, now - last_);
         last_ = now;
     }
-    ChunkHook Hook() {
+    core::ChunkHook Hook() {
         return [this] { Mark(); };
     }
     double Longest() const { return Seconds(longest_); }
@@ -70,8 +70,8 @@ private:
 };
 
 int InstallInChild(const std::string& payloadFolder) {
-    win::EnsurePrefix();
-    const std::string sourceDir = win::WindowsPath(payloadFolder);
+    registry::EnsurePrefix();
+    const std::string sourceDir = files::WindowsPath(payloadFolder);
     const std::string installDir = "C:\\Program Files\\Korvane";
     const std::string systemDir = win::GetSystemDirectoryA();
     GapClock gaps;
@@ -81,10 +81,10 @@ int InstallInChild(const std::string& payloadFolder) {
     win::CreateDirectoryA(installDir + paths::kDataFolder);
     CopyPayloadIntoPlace(sourceDir, installDir, gaps.Hook());
     gaps.Mark();
-    DbConnection connection;
+    database::DbConnection connection;
     OpenSystemDatabase(connection, installDir, gaps.Hook());
     gaps.Mark();
-    DbQuery query(connection);
+    database::DbQuery query(connection);
     OpenPayloadRecords(query, sourceDir + paths::kPayload);
     gaps.Mark();
     SavePayloadRecord(query, installDir + paths::kProgram, gaps.Hook()).Place(gaps.Hook());

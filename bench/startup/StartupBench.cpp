@@ -55,7 +55,7 @@ private:
 int RunChild(int argc, char** argv, long long startNs) {
     QApplication application(argc, argv);
     PrepareApplication();
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     QtDialogs dialogs;
     TMainForm form(dialogs);
     FirstPaint firstPaint(startNs);

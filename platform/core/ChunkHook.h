@@ -4,4 +4,8 @@
 
 #include <functional>
 
+namespace core {
+
 using ChunkHook = std::function<void()>;
+
+}  // namespace core

@@ -14,7 +14,7 @@ namespace {
 std::string Convert(const char* to, const char* from, std::string_view input) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        throw SetupError(std::string("No conversion from ") + from + " to " + to);
+        throw core::SetupError(std::string("No conversion from ") + from + " to " + to);
     }
     std::string output(input.size() * 4 + 4, '\0');
     char* in = const_cast<char*>(input.data());
@@ -26,10 +26,10 @@ std::string Convert(const char* to, const char* from, std::string_view input) {
     iconv_close(cd);
     if (result == static_cast<size_t>(-1)) {
         const auto offset = std::to_string(input.size() - inLeft);
-        throw SetupError(std::string(error == EILSEQ || error == EINVAL
-                                         ? "Text cannot be converted from "
-                                         : "Text conversion failed from ") +
-                         from + " to " + to + " at byte " + offset);
+        throw core::SetupError(std::string(error == EILSEQ || error == EINVAL
+                                               ? "Text cannot be converted from "
+                                               : "Text conversion failed from ") +
+                               from + " to " + to + " at byte " + offset);
     }
     output.resize(output.size() - outLeft);
     return output;

@@ -8,7 +8,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/SetupError.h"
 
-namespace win {
+namespace core {
 
 std::string HostNameText(const std::filesystem::path& hostPath) {
     const std::string utf8 = hostPath.string();
@@ -37,4 +37,4 @@ std::string ErrnoText(int error) {
     return c ? strerror_l(error, c) : "error " + std::to_string(error);
 }
 
-}  // namespace win
+}  // namespace core

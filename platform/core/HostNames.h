@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace win {
+namespace core {
 
 // The host path as code page 936 text for a message.
 std::string HostNameText(const std::filesystem::path& hostPath);
@@ -13,4 +13,4 @@ std::string HostNameText(const std::filesystem::path& hostPath);
 // The text of errno for a message, in ASCII whatever the locale ("Permission denied").
 std::string ErrnoText(int error);
 
-}  // namespace win
+}  // namespace core

@@ -1,5 +1,7 @@
 #include "platform/core/SetupError.h"
 
+namespace core {
+
 SetupError::SetupError(std::string message) : message_(std::move(message)) {}
 
 std::string FormatMessage(std::string_view pattern, std::string_view argument) {
@@ -8,3 +10,5 @@ std::string FormatMessage(std::string_view pattern, std::string_view argument) {
     if (at != std::string::npos) result.replace(at, 2, argument);
     return result;
 }
+
+}  // namespace core

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace core {
+
 class SetupError : public std::exception {
 public:
     // message is code page 936 text.
@@ -21,3 +23,5 @@ private:
 
 // Fills the one "%s" of a message pattern such as "Cannot create file %s".
 std::string FormatMessage(std::string_view pattern, std::string_view argument);
+
+}  // namespace core

@@ -3,7 +3,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/SetupError.h"
 
-namespace win {
+namespace core {
 namespace {
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -45,4 +45,4 @@ std::string Utf16ToGbk(std::u16string_view text) {
     return cp936::FromUtf8(utf8);
 }
 
-}  // namespace win
+}  // namespace core

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace win {
+namespace core {
 
 // Raises SetupError for an unpaired surrogate or a character code page 936 cannot write.
 std::string Utf16ToGbk(std::u16string_view text);
 
-}  // namespace win
+}  // namespace core

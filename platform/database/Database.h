@@ -20,6 +20,9 @@
 #include "platform/files/PendingFile.h"
 
 struct sqlite3;
+
+namespace database {
+
 class DbQuery;
 
 class DbConnection {
@@ -45,7 +48,7 @@ public:
     // Called every so often while a statement runs long (counting or sorting many rows), so
     // that the caller can keep its window answering; set before Open. It must not throw: an
     // error it raises stops the statement, which then fails as interrupted.
-    void SetProgressHook(ChunkHook hook) { progressHook_ = std::move(hook); }
+    void SetProgressHook(core::ChunkHook hook) { progressHook_ = std::move(hook); }
 
     // Opens the file the Data Source names. A file that is not an SQLite database (a Jet
     // file, say) is refused with an error naming it.
@@ -64,7 +67,7 @@ private:
     std::filesystem::path hostFile_;
     bool loginPrompt_ = true;
     bool readOnly_ = false;
-    ChunkHook progressHook_;
+    core::ChunkHook progressHook_;
     sqlite3* db_ = nullptr;
 };
 
@@ -133,17 +136,17 @@ public:
     // the one there, once its bytes are on the disk. "Cannot create file %s" when the file
     // cannot be created; an error naming the file when a write fails. On any failure the
     // destination is left as it was.
-    void SaveToFile(const std::string& path, const ChunkHook& hook = {},
+    void SaveToFile(const std::string& path, const core::ChunkHook& hook = {},
                     const std::optional<DigestCheck>& check = std::nullopt) const;
     // The same, but the file, complete and checked, waits under its hidden name, its write-back
     // started, until the caller places it.
-    win::PendingFile SaveToPendingFile(
-        const std::string& path, const ChunkHook& hook = {},
+    files::PendingFile SaveToPendingFile(
+        const std::string& path, const core::ChunkHook& hook = {},
         const std::optional<DigestCheck>& check = std::nullopt) const;
     // The digest of the bytes SaveToFile would write, read in chunks, calling hook between them.
-    std::string Digest(DigestKind kind, const ChunkHook& hook = {}) const;
+    std::string Digest(DigestKind kind, const core::ChunkHook& hook = {}) const;
     // The bytes SaveToFile would write, chunk by chunk, to consume, calling hook between chunks.
-    void Stream(const ChunkHook& hook,
+    void Stream(const core::ChunkHook& hook,
                 const std::function<void(const char*, std::size_t)>& consume) const;
 
 private:
@@ -152,3 +155,5 @@ private:
     DbQuery* query_;
     int column_;
 };
+
+}  // namespace database

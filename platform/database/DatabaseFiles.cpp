@@ -12,6 +12,8 @@
 #include "platform/database/Engine.h"
 #include "platform/files/PathMapping.h"
 
+namespace database {
+
 namespace {
 
 const char* const kSideFileSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -54,10 +56,10 @@ std::string ImmutableUri(const std::filesystem::path& file) {
 }  // namespace
 
 void SettleDatabase(const std::string& path) {
-    const std::filesystem::path file = win::HostPath(path);
+    const std::filesystem::path file = files::HostPath(path);
     if (!HasJournal(file) || !MayBeDatabase(file)) return;
     const std::string what =
-        FormatMessage("Cannot bring the database %s to its last committed state", path);
+        core::FormatMessage("Cannot bring the database %s to its last committed state", path);
     // The first read rolls a hot journal back; the check-point and the close of the last
     // connection write a log back into the file and remove it.
     engine::Handle db(file.string(), SQLITE_OPEN_READWRITE, what);
@@ -66,7 +68,7 @@ void SettleDatabase(const std::string& path) {
 }
 
 bool DatabaseHasTable(const std::string& path, std::string_view table) {
-    const std::filesystem::path file = win::HostPath(path);
+    const std::filesystem::path file = files::HostPath(path);
     if (engine::KindOfFile(file) != engine::FileKind::SQLite) return false;
     // A file the engine cannot read as it stands holds no table an installation could use.
     try {
@@ -77,18 +79,20 @@ bool DatabaseHasTable(const std::string& path, std::string_view table) {
                                path);
         find.Bind(1, cp936::ToUtf8(table));
         return find.Step();
-    } catch (const SetupError&) {
+    } catch (const core::SetupError&) {
         return false;
     }
 }
 
 void RemoveDatabaseSideFiles(const std::string& path) {
-    const std::filesystem::path file = win::HostPath(path);
+    const std::filesystem::path file = files::HostPath(path);
     for (const char* suffix : kSideFileSuffixes) {
         // ENOTDIR: the folder is a file, so no side file can be there either.
         if (::unlink(SideFile(file, suffix).c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-            throw SetupError(FormatMessage("Cannot remove %s: ", path + suffix) +
-                             win::ErrnoText(errno));
+            throw core::SetupError(core::FormatMessage("Cannot remove %s: ", path + suffix) +
+                                   core::ErrnoText(errno));
         }
     }
 }
+
+}  // namespace database

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace database {
+
 // Brings a database file to its last committed state through the engine when it has a
 // journal beside it: a hot journal (a transaction cut short) is rolled back, a write-ahead
 // log is written back into the file. The file alone then holds the data and can be copied.
@@ -18,3 +20,5 @@ bool DatabaseHasTable(const std::string& path, std::string_view table);
 // Removes the engine's side files of a database path ("-journal", "-wal", "-shm"), which a
 // database that next takes the path would otherwise read as its own.
 void RemoveDatabaseSideFiles(const std::string& path);
+
+}  // namespace database

@@ -7,6 +7,8 @@
 #include "platform/database/Engine.h"
 #include "platform/files/PathMapping.h"
 
+namespace database {
+
 namespace {
 
 // "Data Source=" up to the next ";", or a value in double quotes, which a Windows path never
@@ -15,13 +17,13 @@ std::string DataSource(std::string_view connectionString) {
     constexpr std::string_view kKey = "Data Source=";
     const auto at = core::FindIgnoringAsciiCase(connectionString, kKey);
     if (at == std::string_view::npos) {
-        throw SetupError("The connection string names no Data Source");
+        throw core::SetupError("The connection string names no Data Source");
     }
     auto begin = at + kKey.size();
     if (begin < connectionString.size() && connectionString[begin] == '"') {
         const auto close = connectionString.find('"', ++begin);
         if (close == std::string_view::npos) {
-            throw SetupError("The connection string's Data Source lacks its closing quote");
+            throw core::SetupError("The connection string's Data Source lacks its closing quote");
         }
         return std::string(connectionString.substr(begin, close - begin));
     }
@@ -34,16 +36,17 @@ std::string DataSource(std::string_view connectionString) {
 void RequireSQLiteFile(const std::filesystem::path& file, const std::string& source) {
     switch (engine::KindOfFile(file)) {
         case engine::FileKind::Missing:
-            throw SetupError(
-                FormatMessage("Cannot open database %s: the file cannot be read", source));
+            throw core::SetupError(
+                core::FormatMessage("Cannot open database %s: the file cannot be read", source));
         case engine::FileKind::NotAFile:
-            throw SetupError(FormatMessage("Cannot open database %s: it is not a file", source));
+            throw core::SetupError(
+                core::FormatMessage("Cannot open database %s: it is not a file", source));
         case engine::FileKind::Jet:
-            throw SetupError(FormatMessage(
+            throw core::SetupError(core::FormatMessage(
                 "%s is a Jet (Access) database; this installer reads SQLite databases only",
                 source));
         case engine::FileKind::Other:
-            throw SetupError(FormatMessage("%s is not an SQLite database", source));
+            throw core::SetupError(core::FormatMessage("%s is not an SQLite database", source));
         case engine::FileKind::SQLite:
             break;
     }
@@ -54,7 +57,7 @@ constexpr int kProgressSteps = 100000;
 
 int CallProgressHook(void* hook) noexcept {
     try {
-        (*static_cast<ChunkHook*>(hook))();
+        (*static_cast<core::ChunkHook*>(hook))();
         return 0;
     } catch (...) {
         return 1;  // an exception must not cross the engine's frames
@@ -78,10 +81,10 @@ void DbConnection::Open() {
     if (db_) return;
     const std::string source =
         hostFile_.empty() ? DataSource(connectionString_) : hostFile_.string();
-    const std::filesystem::path file = hostFile_.empty() ? win::HostPath(source) : hostFile_;
+    const std::filesystem::path file = hostFile_.empty() ? files::HostPath(source) : hostFile_;
     RequireSQLiteFile(file, source);
     engine::Handle db(file.string(), readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
-                      FormatMessage("Cannot open database %s", source));
+                      core::FormatMessage("Cannot open database %s", source));
     if (progressHook_) {
         sqlite3_progress_handler(db.get(), kProgressSteps, CallProgressHook, &progressHook_);
     }
@@ -96,3 +99,5 @@ void DbConnection::Close() {
     if (sqlite3_close(db_) != SQLITE_OK) engine::ThrowEngineError(db_, "Cannot close the database");
     db_ = nullptr;
 }
+
+}  // namespace database

@@ -7,6 +7,8 @@
 #include "platform/core/SetupError.h"
 #include "platform/database/QueryState.h"
 
+namespace database {
+
 using engine::Mode;
 using engine::Value;
 
@@ -41,19 +43,19 @@ std::string DbField::AsString() const {
 
 void DbField::SetAsString(std::string_view value) {
     DbQuery::State& s = *query_->state_;
-    if (s.mode == Mode::Browse) throw SetupError("The record is not being edited");
+    if (s.mode == Mode::Browse) throw core::SetupError("The record is not being edited");
     s.pending[static_cast<std::size_t>(column_)] = cp936::ToUtf8(value);
 }
 
 void DbField::SetAsInteger(std::int64_t value) {
     DbQuery::State& s = *query_->state_;
-    if (s.mode == Mode::Browse) throw SetupError("The record is not being edited");
+    if (s.mode == Mode::Browse) throw core::SetupError("The record is not being edited");
     s.pending[static_cast<std::size_t>(column_)] = value;
 }
 
 // A blob or text goes by rowid in chunks, a number as its text, a text set and not yet posted
 // as its bytes unconverted, a null as nothing.
-void DbField::Stream(const ChunkHook& hook,
+void DbField::Stream(const core::ChunkHook& hook,
                      const std::function<void(const char*, std::size_t)>& consume) const {
     const DbQuery::State& s = *query_->state_;
     sqlite3* db = query_->connection_.Handle();
@@ -69,9 +71,9 @@ void DbField::Stream(const ChunkHook& hook,
     }
 }
 
-win::PendingFile DbField::SaveToPendingFile(const std::string& path, const ChunkHook& hook,
-                                            const std::optional<DigestCheck>& check) const {
-    win::PendingFile file(path);
+files::PendingFile DbField::SaveToPendingFile(const std::string& path, const core::ChunkHook& hook,
+                                              const std::optional<DigestCheck>& check) const {
+    files::PendingFile file(path);
     std::optional<RecordDigest> digest;
     if (check) digest.emplace(check->kind);
     Stream(hook, [&](const char* data, std::size_t length) {
@@ -83,13 +85,15 @@ win::PendingFile DbField::SaveToPendingFile(const std::string& path, const Chunk
     return file;
 }
 
-void DbField::SaveToFile(const std::string& path, const ChunkHook& hook,
+void DbField::SaveToFile(const std::string& path, const core::ChunkHook& hook,
                          const std::optional<DigestCheck>& check) const {
     SaveToPendingFile(path, hook, check).Place(hook);
 }
 
-std::string DbField::Digest(DigestKind kind, const ChunkHook& hook) const {
+std::string DbField::Digest(DigestKind kind, const core::ChunkHook& hook) const {
     RecordDigest digest(kind);
     Stream(hook, [&](const char* data, std::size_t length) { digest.Update(data, length); });
     return digest.HexDigest();
 }
+
+}  // namespace database

@@ -8,6 +8,8 @@
 #include "platform/core/SetupError.h"
 #include "platform/database/QueryState.h"
 
+namespace database {
+
 using engine::Mode;
 using engine::Statement;
 using engine::Value;
@@ -38,8 +40,8 @@ SelectAll ParseSelectAll(const std::string& utf8Sql) {
         sql.remove_prefix(1);
     }
     if (!core::EqualsIgnoringAsciiCase(sql.substr(0, kHead.size()), kHead)) {
-        throw SetupError("Only queries of the form SELECT * FROM table are supported: " +
-                         cp936::FromUtf8(utf8Sql));
+        throw core::SetupError("Only queries of the form SELECT * FROM table are supported: " +
+                               cp936::FromUtf8(utf8Sql));
     }
     sql.remove_prefix(kHead.size());
     // The tail is run inside other statements: a closing ";" would end them early.
@@ -123,7 +125,8 @@ DbQuery::DbQuery(DbConnection& connection)
 DbQuery::~DbQuery() { std::erase(connection_.queries_, this); }
 
 void DbQuery::SetSQL(std::string sql) {
-    if (state_->active) throw SetupError("The SQL text cannot change while the query is open");
+    if (state_->active)
+        throw core::SetupError("The SQL text cannot change while the query is open");
     state_->sql = std::move(sql);
 }
 
@@ -131,7 +134,7 @@ void DbQuery::Open() {
     State& s = *state_;
     if (s.active) return;
     sqlite3* db = connection_.Handle();
-    if (!db) throw SetupError("The query cannot open: the connection is closed");
+    if (!db) throw core::SetupError("The query cannot open: the connection is closed");
     const std::string utf8Sql = cp936::ToUtf8(s.sql);
     const SelectAll select = ParseSelectAll(utf8Sql);
     std::vector<std::string> columns = ColumnsOf(db, select.table, s.sql);
@@ -172,7 +175,7 @@ int DbQuery::RecordCount() const { return state_->recordCount; }
 
 void DbQuery::Next() {
     State& s = *state_;
-    if (!s.active) throw SetupError("Next: the query is not open");
+    if (!s.active) throw core::SetupError("Next: the query is not open");
     // Stepping a finished statement would start it again from the first row.
     if (!s.eof) s.Step();
 }
@@ -192,19 +195,19 @@ std::optional<DbField> DbQuery::FindField(std::string_view name) {
 
 DbField DbQuery::FieldByName(std::string_view name) {
     if (auto field = FindField(name)) return *field;
-    throw SetupError(FormatMessage("Field '%s' not found", name));
+    throw core::SetupError(core::FormatMessage("Field '%s' not found", name));
 }
 
 void DbQuery::Edit() {
     State& s = *state_;
-    if (!s.active || !s.onRow) throw SetupError("Edit: there is no current record");
+    if (!s.active || !s.onRow) throw core::SetupError("Edit: there is no current record");
     s.pending.assign(s.columns.size(), std::nullopt);
     s.mode = Mode::Edit;
 }
 
 void DbQuery::Append() {
     State& s = *state_;
-    if (!s.active) throw SetupError("Append: the query is not open");
+    if (!s.active) throw core::SetupError("Append: the query is not open");
     s.pending.assign(s.columns.size(), std::nullopt);
     s.mode = Mode::Insert;
 }
@@ -254,8 +257,8 @@ std::string InsertSql(const std::string& table, const std::vector<std::string>& 
 void DbQuery::Post() {
     State& s = *state_;
     sqlite3* db = connection_.Handle();
-    if (!db) throw SetupError("Post: the connection is closed");
-    if (s.mode == Mode::Browse) throw SetupError("Post: the record is not being edited");
+    if (!db) throw core::SetupError("Post: the connection is closed");
+    if (s.mode == Mode::Browse) throw core::SetupError("Post: the record is not being edited");
 
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < s.pending.size(); ++i) {
@@ -285,3 +288,5 @@ void DbQuery::Post() {
     s.pending.clear();
     s.mode = Mode::Browse;
 }
+
+}  // namespace database

@@ -11,20 +11,20 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/SetupError.h"
 
-namespace engine {
+namespace database::engine {
 
 std::string EngineMessage(sqlite3* db) {
     return db ? cp936::FromUtf8(sqlite3_errmsg(db)) : "out of memory";
 }
 
 void ThrowEngineError(sqlite3* db, std::string_view what) {
-    throw SetupError(std::string(what) + ": " + EngineMessage(db));
+    throw core::SetupError(std::string(what) + ": " + EngineMessage(db));
 }
 
 // A Jet or ACE (Access) file says so in bytes 4..19; SQLite's says "SQLite format 3".
 FileKind KindOfFile(const std::filesystem::path& file) {
     // Non-blocking, and looked at before a byte is read: a FIFO would wait for a writer.
-    const win::FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const files::FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!in.valid() || fstat(in.get(), &info) != 0) return FileKind::Missing;
     if (!S_ISREG(info.st_mode)) return FileKind::NotAFile;
@@ -47,7 +47,7 @@ Handle::Handle(const std::string& fileOrUri, int flags, std::string_view what) {
     if (sqlite3_open_v2(fileOrUri.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         const std::string reason = EngineMessage(db_);
         sqlite3_close(db_);
-        throw SetupError(std::string(what) + ": " + reason);
+        throw core::SetupError(std::string(what) + ": " + reason);
     }
 }
 
@@ -129,7 +129,7 @@ void Blob::Write(const char* data, int length, int offset) {
     }
 }
 
-void StreamStored(sqlite3* db, const StoredAt& at, const ChunkHook& hook,
+void StreamStored(sqlite3* db, const StoredAt& at, const core::ChunkHook& hook,
                   const ChunkConsumer& consume) {
     Blob blob(db, at, false);
     const int size = blob.Size();
@@ -142,4 +142,4 @@ void StreamStored(sqlite3* db, const StoredAt& at, const ChunkHook& hook,
     }
 }
 
-}  // namespace engine
+}  // namespace database::engine

@@ -15,7 +15,7 @@
 #include "platform/core/ChunkHook.h"
 #include "platform/files/HostFile.h"
 
-namespace engine {
+namespace database::engine {
 
 // SQLite's own message, in the system's code page: it may quote a table or column name.
 std::string EngineMessage(sqlite3* db);
@@ -98,13 +98,13 @@ private:
 };
 
 // A stored value moves in the chunks of a file copy, with a hook as often.
-inline constexpr int kChunkSize = static_cast<int>(win::kCopyChunk);
+inline constexpr int kChunkSize = static_cast<int>(files::kCopyChunk);
 
 using ChunkConsumer = std::function<void(const char* data, std::size_t length)>;
 
 // The bytes of the blob or text at `at`, chunk by chunk, to consume, calling hook between
 // chunks: memory holds one chunk whatever the value's size.
-void StreamStored(sqlite3* db, const StoredAt& at, const ChunkHook& hook,
+void StreamStored(sqlite3* db, const StoredAt& at, const core::ChunkHook& hook,
                   const ChunkConsumer& consume);
 
-}  // namespace engine
+}  // namespace database::engine

@@ -12,7 +12,7 @@
 #include "platform/database/Database.h"
 #include "platform/database/Engine.h"
 
-namespace engine {
+namespace database::engine {
 
 // Stored bytes left on disk, read by rowid when they are used.
 struct LongBinary {};  // a blob
@@ -21,9 +21,9 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string, Lo
 
 enum class Mode { Browse, Edit, Insert };
 
-}  // namespace engine
+}  // namespace database::engine
 
-struct DbQuery::State {
+struct database::DbQuery::State {
     std::string sql;  // code page 936, as set
     bool active = false;
     std::string table;                 // UTF-8

@@ -8,6 +8,8 @@
 #include "platform/database/Sha256.h"
 #include "platform/database/Xxh128Kernel.h"
 
+namespace database {
+
 namespace {
 
 // Chosen once: the processor does not change while the program runs.
@@ -86,3 +88,5 @@ void RecordDigest::Update(const char* data, std::size_t length) {
 std::string RecordDigest::HexDigest() {
     return state_->xxh128 ? state_->xxh128->HexDigest() : state_->sha256->HexDigest();
 }
+
+}  // namespace database

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace database {
+
 enum class DigestKind { Xxh128, Sha256 };
 
 // In the order an installation prefers them.
@@ -43,3 +45,5 @@ private:
     DigestKind kind_;
     std::unique_ptr<State> state_;
 };
+
+}  // namespace database

@@ -4,6 +4,8 @@
 
 #include "platform/core/AsciiText.h"
 
+namespace database {
+
 Sha256::Sha256() : context_(std::make_unique<sha256_ctx>()) { sha256_init(context_.get()); }
 
 Sha256::~Sha256() = default;
@@ -17,3 +19,5 @@ std::string Sha256::HexDigest() {
     sha256_digest(context_.get(), sizeof digest, digest);
     return core::HexDigits({reinterpret_cast<const char*>(digest), sizeof digest});
 }
+
+}  // namespace database

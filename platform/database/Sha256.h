@@ -7,6 +7,8 @@
 
 struct sha256_ctx;
 
+namespace database {
+
 class Sha256 {
 public:
     Sha256();
@@ -21,3 +23,5 @@ public:
 private:
     std::unique_ptr<sha256_ctx> context_;
 };
+
+}  // namespace database

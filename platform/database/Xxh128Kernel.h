@@ -7,6 +7,8 @@
 
 #include <stddef.h>
 
+namespace database {
+
 struct Xxh128Kernel {
     // A new state, reset; null when memory is short.
     void* (*create)();
@@ -18,3 +20,5 @@ struct Xxh128Kernel {
 
 extern const Xxh128Kernel kXxh128Avx2;  // only on x86-64
 extern const Xxh128Kernel kXxh128Baseline;
+
+}  // namespace database

@@ -8,7 +8,7 @@
 
 #include "platform/files/HostFile.h"
 
-namespace win {
+namespace files {
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int& error) {
     const FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -64,4 +64,4 @@ int ReplaceFile(const std::filesystem::path& target, std::string_view bytes, mod
     return file.Place(true);
 }
 
-}  // namespace win
+}  // namespace files

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace win {
+namespace files {
 
 // The whole contents, or nullopt with error set to the errno of the failure.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int& error);
@@ -20,4 +20,4 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int&
 int ReplaceFile(const std::filesystem::path& path, std::string_view bytes, mode_t mode,
                 bool keepMode = false);
 
-}  // namespace win
+}  // namespace files

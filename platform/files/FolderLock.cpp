@@ -10,13 +10,13 @@
 #include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
 
-namespace win {
+namespace files {
 
 FolderLock::FolderLock(const std::string& folder) {
     std::optional<std::filesystem::path> host;
     try {
         host = HostPath(folder);
-    } catch (const SetupError&) {
+    } catch (const core::SetupError&) {
         return;  // a folder on no drive does not exist, and nothing can be installed there
     }
     const int fd = open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -29,7 +29,7 @@ FolderLock::FolderLock(const std::string& folder) {
     close(fd);
     // A file system without locks (some network and FUSE ones) cannot tell: go on unlocked.
     if (error == EWOULDBLOCK) {
-        throw SetupError(FormatMessage(
+        throw core::SetupError(core::FormatMessage(
             "Another installation into %s is running: wait until it has finished", folder));
     }
 }
@@ -38,4 +38,4 @@ FolderLock::~FolderLock() {
     if (fd_ >= 0) close(fd_);
 }
 
-}  // namespace win
+}  // namespace files

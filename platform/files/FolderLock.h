@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace win {
+namespace files {
 
 class FolderLock {
 public:
@@ -22,4 +22,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace win
+}  // namespace files

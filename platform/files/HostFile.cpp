@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace win {
+namespace files {
 
 // ---- Descriptors and writes ----
 
@@ -69,7 +69,7 @@ void WriteBack::Grown(off_t end) {
 
 void WriteBack::Finish() { sync_file_range(fd_, started_, 0, SYNC_FILE_RANGE_WRITE); }
 
-int FlushFile(int fd, const std::filesystem::path& path, const ChunkHook& hook) {
+int FlushFile(int fd, const std::filesystem::path& path, const core::ChunkHook& hook) {
     struct stat info {};
     if (hook && fstat(fd, &info) == 0) {
         // The waits in steps, so the caller's window answers while a large file goes out.
@@ -186,7 +186,7 @@ HiddenSibling::HiddenSibling(HiddenSibling&& other) noexcept
       error_(other.error_),
       placed_(std::exchange(other.placed_, true)) {}
 
-int HiddenSibling::Place(bool replace, bool durable, const ChunkHook& hook) {
+int HiddenSibling::Place(bool replace, bool durable, const core::ChunkHook& hook) {
     if (durable) {
         if (const int error = FlushFile(file_.get(), target_, hook)) return error;
     }
@@ -269,7 +269,7 @@ private:
 
 }  // namespace
 
-int CopyContents(int from, int to, const ChunkHook& hook) {
+int CopyContents(int from, int to, const core::ChunkHook& hook) {
     ChunkCopier copier(from, to);
     for (;;) {
         const ssize_t copied = copier.Copy(kCopyChunk);
@@ -279,4 +279,4 @@ int CopyContents(int from, int to, const ChunkHook& hook) {
     }
 }
 
-}  // namespace win
+}  // namespace files

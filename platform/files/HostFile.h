@@ -14,7 +14,7 @@
 
 #include "platform/core/ChunkHook.h"
 
-namespace win {
+namespace files {
 
 // Large enough that the system calls cost little, small enough that the hook runs often.
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
@@ -71,7 +71,7 @@ private:
 };
 // Returns once the bytes of fd (the file at path) are on the disk: 0, or the errno of the
 // failure. The wait goes in steps of a few tens of megabytes, calling hook between them.
-int FlushFile(int fd, const std::filesystem::path& path, const ChunkHook& hook = {});
+int FlushFile(int fd, const std::filesystem::path& path, const core::ChunkHook& hook = {});
 // Returns once the names in folder are on the disk: 0, or the errno of the failure.
 int FlushFolder(const std::filesystem::path& folder);
 
@@ -108,7 +108,7 @@ public:
     // Closes the file and gives it the target's name, replacing an existing target or only
     // when there is none: 0, or the errno of the step that failed. Durable: the bytes are
     // flushed before the rename (hook called while that waits) and the folder after it.
-    int Place(bool replace, bool durable = false, const ChunkHook& hook = {});
+    int Place(bool replace, bool durable = false, const core::ChunkHook& hook = {});
 
 private:
     std::filesystem::path target_;
@@ -125,6 +125,6 @@ private:
 // copies (and clones, where the file system can); where it refuses (another file system, a
 // pipe, a kernel without the call), the bytes go through a buffer. 0, or the errno of the
 // failure; an exception of hook passes through.
-int CopyContents(int from, int to, const ChunkHook& hook);
+int CopyContents(int from, int to, const core::ChunkHook& hook);
 
-}  // namespace win
+}  // namespace files

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace win {
+namespace files {
 namespace {
 
 // ---- Windows paths to host paths ----
@@ -32,9 +32,9 @@ SplitPath Split(std::string_view windowsPath) {
         split.drive = core::AsciiLower(rest[0]);
         rest.remove_prefix(2);
     } else if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
-        throw SetupError("Network paths are not supported: " + std::string(windowsPath));
+        throw core::SetupError("Network paths are not supported: " + std::string(windowsPath));
     } else if (rest.empty() || !IsSeparator(rest[0])) {
-        throw SetupError("Not a full path: " + std::string(windowsPath));
+        throw core::SetupError("Not a full path: " + std::string(windowsPath));
     }
     std::string component;
     auto flush = [&] {
@@ -67,13 +67,14 @@ fs::path DriveRoot(char drive) {
     const fs::path link = DriveLink(drive);
     struct stat info {};
     if (lstat(link.c_str(), &info) != 0) {
-        throw SetupError("Drive " + DriveName(drive) + " does not exist (no " + HostNameText(link) +
-                         ")");
+        throw core::SetupError("Drive " + DriveName(drive) + " does not exist (no " +
+                               core::HostNameText(link) + ")");
     }
     std::error_code error;
     fs::path root = fs::canonical(link, error);
     if (error || !fs::is_directory(root, error)) {
-        throw SetupError("Drive " + DriveName(drive) + " points nowhere: " + HostNameText(link));
+        throw core::SetupError("Drive " + DriveName(drive) +
+                               " points nowhere: " + core::HostNameText(link));
     }
     return root;
 }
@@ -127,7 +128,7 @@ DrivePath OnDrive(const fs::path& hostPath) {
 // that a folder named "..\..\x" would climb out of the folder that holds it.
 std::string WindowsName(const std::string& utf8) {
     if (utf8.find('\\') != std::string::npos) {
-        throw SetupError("The name " + HostNameText(utf8) + " holds \"\\\"");
+        throw core::SetupError("The name " + core::HostNameText(utf8) + " holds \"\\\"");
     }
     return cp936::FromUtf8(utf8);
 }
@@ -149,7 +150,7 @@ std::string ShownName(const std::string& utf8) {
         const size_t length = CharLength(utf8, at);
         try {
             shown += WindowsName(utf8.substr(at, length));
-        } catch (const SetupError&) {
+        } catch (const core::SetupError&) {
             shown += '?';
         }
         at += length;
@@ -177,8 +178,8 @@ fs::path HostPath(std::string_view windowsPath) {
     for (const std::string& component : split.components) {
         try {
             host /= MatchEntry(host, cp936::ToUtf8(component));
-        } catch (const SetupError& error) {
-            throw SetupError(error.Message() + " in the path " + std::string(windowsPath));
+        } catch (const core::SetupError& error) {
+            throw core::SetupError(error.Message() + " in the path " + std::string(windowsPath));
         }
     }
     return host;
@@ -189,8 +190,9 @@ std::string WindowsPath(const fs::path& hostPath) {
     return JoinNames(place, [&](const std::string& name) {
         try {
             return WindowsName(name);
-        } catch (const SetupError& error) {
-            throw SetupError(error.Message() + " in the path " + HostNameText(place.full));
+        } catch (const core::SetupError& error) {
+            throw core::SetupError(error.Message() + " in the path " +
+                                   core::HostNameText(place.full));
         }
     });
 }
@@ -199,4 +201,4 @@ std::string ShownWindowsPath(const fs::path& hostPath) {
     return JoinNames(OnDrive(hostPath), ShownName);
 }
 
-}  // namespace win
+}  // namespace files

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace win {
+namespace files {
 
 // The system directory every Windows has, drive_c/windows/system32 in the prefix.
 constexpr char kSystemDirectory[] = "C:\\windows\\system32";
@@ -26,4 +26,4 @@ std::string WindowsPath(const std::filesystem::path& hostPath);
 // from being a Windows name is shown as "?".
 std::string ShownWindowsPath(const std::filesystem::path& hostPath);
 
-}  // namespace win
+}  // namespace files

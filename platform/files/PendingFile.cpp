@@ -8,15 +8,15 @@
 #include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
 
-namespace win {
+namespace files {
 namespace {
 
 // A destination on a drive that does not exist cannot be created either.
 std::filesystem::path HostDestination(const std::string& destination) {
     try {
         return HostPath(destination);
-    } catch (const SetupError&) {
-        throw SetupError(FormatMessage("Cannot create file %s", destination));
+    } catch (const core::SetupError&) {
+        throw core::SetupError(core::FormatMessage("Cannot create file %s", destination));
     }
 }
 
@@ -27,12 +27,13 @@ HiddenSibling MakeHidden(const std::string& destination) {
     struct stat info {};
     if (lstat(host.c_str(), &info) == 0 &&
         (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0))) {
-        throw SetupError(FormatMessage("Cannot create file %s", destination));
+        throw core::SetupError(core::FormatMessage("Cannot create file %s", destination));
     }
     // A run killed while it made this file left its hidden temporary.
     RemoveHiddenSiblings(host);
     HiddenSibling file(host);
-    if (file.fd() < 0) throw SetupError(FormatMessage("Cannot create file %s", destination));
+    if (file.fd() < 0)
+        throw core::SetupError(core::FormatMessage("Cannot create file %s", destination));
     return file;
 }
 
@@ -57,12 +58,13 @@ void PendingFile::Write(const char* data, std::size_t length) {
 
 void PendingFile::Complete() { writeBack_.Finish(); }
 
-void PendingFile::Place(const ChunkHook& hook) {
+void PendingFile::Place(const core::ChunkHook& hook) {
     if (const int error = file_.Place(true, true, hook)) Fail(error);
 }
 
 void PendingFile::Fail(int error) const {
-    throw SetupError(FormatMessage("Cannot write file %s: ", destination_) + ErrnoText(error));
+    throw core::SetupError(core::FormatMessage("Cannot write file %s: ", destination_) +
+                           core::ErrnoText(error));
 }
 
-}  // namespace win
+}  // namespace files

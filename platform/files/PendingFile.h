@@ -10,7 +10,7 @@
 #include "platform/core/ChunkHook.h"
 #include "platform/files/HostFile.h"
 
-namespace win {
+namespace files {
 
 class [[nodiscard]] PendingFile {
 public:
@@ -29,7 +29,7 @@ public:
     // Waits until the bytes are on the disk (calling hook meanwhile), gives the file its
     // name, replacing a file or a symbolic link there (never writing through the link), and
     // flushes the folder that holds the name. An error names the destination.
-    void Place(const ChunkHook& hook = {});
+    void Place(const core::ChunkHook& hook = {});
 
 private:
     [[noreturn]] void Fail(int error) const;
@@ -39,4 +39,4 @@ private:
     off_t written_ = 0;
 };
 
-}  // namespace win
+}  // namespace files

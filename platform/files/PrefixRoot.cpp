@@ -4,11 +4,11 @@
 
 #include "platform/files/XdgDirs.h"
 
-namespace win {
+namespace files {
 
 std::filesystem::path PrefixRoot() {
     if (const char* prefix = std::getenv("WINEPREFIX"); prefix && *prefix) return prefix;
-    return xdg::HomeDir() / ".wine";
+    return HomeDir() / ".wine";
 }
 
-}  // namespace win
+}  // namespace files

@@ -3,10 +3,10 @@
 
 #include <filesystem>
 
-namespace win {
+namespace files {
 
 // The prefix folder, read anew at each call. Raises SetupError when neither WINEPREFIX nor a
 // home folder is known.
 std::filesystem::path PrefixRoot();
 
-}  // namespace win
+}  // namespace files

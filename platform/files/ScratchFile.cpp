@@ -10,7 +10,7 @@
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
 
-namespace win {
+namespace files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,8 +20,8 @@ FileDescriptor MakeIn(const fs::path& folder, fs::path& path) {
     std::string pattern = (folder / "korvane-scratch-XXXXXX").string();
     FileDescriptor file(mkostemp(pattern.data(), O_CLOEXEC));
     if (!file.valid()) {
-        throw SetupError("Cannot create a scratch file in " + HostNameText(folder) + ": " +
-                         ErrnoText(errno));
+        throw core::SetupError("Cannot create a scratch file in " + core::HostNameText(folder) +
+                               ": " + core::ErrnoText(errno));
     }
     path = pattern;
     return file;
@@ -35,9 +35,9 @@ ScratchFile::~ScratchFile() { ::unlink(path_.c_str()); }
 
 void ScratchFile::Write(const char* data, std::size_t length) {
     if (const int error = WriteAll(file_.get(), data, length)) {
-        throw SetupError("Cannot write the scratch file " + HostNameText(path_) + ": " +
-                         ErrnoText(error));
+        throw core::SetupError("Cannot write the scratch file " + core::HostNameText(path_) + ": " +
+                               core::ErrnoText(error));
     }
 }
 
-}  // namespace win
+}  // namespace files

@@ -7,7 +7,7 @@
 
 #include "platform/files/HostFile.h"
 
-namespace win {
+namespace files {
 
 class ScratchFile {
 public:
@@ -26,4 +26,4 @@ private:
     FileDescriptor file_;
 };
 
-}  // namespace win
+}  // namespace files

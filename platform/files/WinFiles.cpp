@@ -33,8 +33,8 @@ BOOL CopyFailed(int error) {
 // file calls then fail as Windows does for a path it cannot reach.
 std::optional<fs::path> Host(const std::string& windowsPath) {
     try {
-        return HostPath(windowsPath);
-    } catch (const SetupError&) {
+        return files::HostPath(windowsPath);
+    } catch (const core::SetupError&) {
         return std::nullopt;
     }
 }
@@ -68,11 +68,11 @@ BOOL CreateDirectoryA(const std::string& path) {
 namespace {
 
 BOOL Copy(const std::string& existing, const std::string& target, BOOL failIfExists, bool durable,
-          const ChunkHook& hook) {
+          const core::ChunkHook& hook) {
     const auto from = Host(existing);
     const auto to = Host(target);
     if (!from || !to) return CopyFailed(ENOENT);
-    const FileDescriptor source(open(from->c_str(), O_RDONLY | O_CLOEXEC));
+    const files::FileDescriptor source(open(from->c_str(), O_RDONLY | O_CLOEXEC));
     if (!source.valid()) return CopyFailed(errno);
     struct stat info {};
     if (fstat(source.get(), &info) != 0) return CopyFailed(errno);
@@ -84,14 +84,14 @@ BOOL Copy(const std::string& existing, const std::string& target, BOOL failIfExi
 
     // The copy is made beside the target and renamed over it, so that a target is never
     // left half written.
-    HiddenSibling copy(*to);
+    files::HiddenSibling copy(*to);
     if (copy.fd() < 0) return CopyFailed(copy.error());
-    WriteBack writeBack(copy.fd());
-    const ChunkHook eachChunk = [&] {
+    files::WriteBack writeBack(copy.fd());
+    const core::ChunkHook eachChunk = [&] {
         if (durable) writeBack.Grown(lseek(copy.fd(), 0, SEEK_CUR));
         if (hook) hook();
     };
-    if (const int error = CopyContents(source.get(), copy.fd(), eachChunk)) {
+    if (const int error = files::CopyContents(source.get(), copy.fd(), eachChunk)) {
         return CopyFailed(error);
     }
     const timespec times[2] = {info.st_atim, info.st_mtim};
@@ -106,27 +106,28 @@ BOOL Copy(const std::string& existing, const std::string& target, BOOL failIfExi
 }  // namespace
 
 BOOL CopyFileA(const std::string& existing, const std::string& target, BOOL failIfExists,
-               const ChunkHook& hook) {
+               const core::ChunkHook& hook) {
     return Copy(existing, target, failIfExists, false, hook);
 }
 
-BOOL CopyFileToDisk(const std::string& existing, const std::string& target, const ChunkHook& hook) {
+BOOL CopyFileToDisk(const std::string& existing, const std::string& target,
+                    const core::ChunkHook& hook) {
     return Copy(existing, target, false, true, hook);
 }
 
 BOOL FlushFileToDisk(const std::string& path) {
     const auto host = Host(path);
     if (!host) return false;
-    const FileDescriptor file(open(host->c_str(), O_RDONLY | O_CLOEXEC));
-    return file.valid() && FlushFile(file.get(), *host) == 0;
+    const files::FileDescriptor file(open(host->c_str(), O_RDONLY | O_CLOEXEC));
+    return file.valid() && files::FlushFile(file.get(), *host) == 0;
 }
 
 BOOL FlushFolderToDisk(const std::string& folder) {
     const auto host = Host(folder);
-    return host && FlushFolder(*host) == 0;
+    return host && files::FlushFolder(*host) == 0;
 }
 
-std::string LastCopyErrorText() { return ErrnoText(lastCopyError); }
+std::string LastCopyErrorText() { return core::ErrnoText(lastCopyError); }
 
 BOOL SetFileAttributesA(const std::string& path, DWORD attributes) {
     const auto host = Host(path);
@@ -149,7 +150,7 @@ constexpr off_t kShrinkStep = off_t{64} << 20;
 
 // The file is already gone under its own name; whatever fails here only leaves the blocks
 // to the final unlink.
-void ShrinkAndUnlink(const std::filesystem::path& hidden, off_t size, const ChunkHook& hook) {
+void ShrinkAndUnlink(const std::filesystem::path& hidden, off_t size, const core::ChunkHook& hook) {
     for (size -= kShrinkStep; size > 0; size -= kShrinkStep) {
         if (truncate(hidden.c_str(), size) != 0) break;
         hook();
@@ -159,7 +160,7 @@ void ShrinkAndUnlink(const std::filesystem::path& hidden, off_t size, const Chun
 
 }  // namespace
 
-BOOL DeleteFileA(const std::string& path, const ChunkHook& hook) {
+BOOL DeleteFileA(const std::string& path, const core::ChunkHook& hook) {
     const auto host = Host(path);
     if (!host) return false;
     struct stat info {};
@@ -168,7 +169,7 @@ BOOL DeleteFileA(const std::string& path, const ChunkHook& hook) {
     if (!hook || !S_ISREG(info.st_mode) || info.st_size <= kShrinkStep) {
         return unlink(host->c_str()) == 0;
     }
-    const std::filesystem::path hidden = DeletingSibling(*host);
+    const std::filesystem::path hidden = files::DeletingSibling(*host);
     if (renameat2(AT_FDCWD, host->c_str(), AT_FDCWD, hidden.c_str(), RENAME_NOREPLACE) != 0) {
         return unlink(host->c_str()) == 0;
     }
@@ -180,12 +181,12 @@ BOOL MoveFileA(const std::string& existing, const std::string& target) {
     const auto from = Host(existing);
     const auto to = Host(target);
     if (!from || !to) return false;
-    const int error = RenameFile(*from, *to, false);
+    const int error = files::RenameFile(*from, *to, false);
     if (error == 0) return true;
     struct stat info {};
     if (error == EPERM && lstat(from->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         // A file system without the no-replace rename cannot link a folder: test, then rename.
-        return lstat(to->c_str(), &info) != 0 && RenameFile(*from, *to, true) == 0;
+        return lstat(to->c_str(), &info) != 0 && files::RenameFile(*from, *to, true) == 0;
     }
     // Between drives on different disks Windows moves a file by copying it.
     if (error != EXDEV || !CopyFileA(existing, target, true)) return false;
@@ -215,12 +216,13 @@ void RemoveLeftTemporaries(const std::string& folder,
     std::error_code error;
     for (fs::directory_iterator entry(*host, error), end; !error && entry != end;
          entry.increment(error)) {
-        const std::string stands = NameBehindHiddenSibling(entry->path().filename().string());
+        const std::string stands =
+            files::NameBehindHiddenSibling(entry->path().filename().string());
         if (stands.empty()) continue;
         std::string name;
         try {
             name = cp936::FromUtf8(stands);
-        } catch (const SetupError&) {
+        } catch (const core::SetupError&) {
             continue;  // not a name this program writes
         }
         struct stat info {};
@@ -230,13 +232,15 @@ void RemoveLeftTemporaries(const std::string& folder,
     }
 }
 
-std::string GetSystemDirectoryA() { return kSystemDirectory; }
+std::string GetSystemDirectoryA() { return files::kSystemDirectory; }
 
 std::string GetModuleFileNameA() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (error) throw SetupError("Cannot read the program's own path: " + ErrnoText(error.value()));
-    return WindowsPath(self);
+    if (error)
+        throw core::SetupError("Cannot read the program's own path: " +
+                               core::ErrnoText(error.value()));
+    return files::WindowsPath(self);
 }
 
 void PrepareFileCalls() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -25,12 +25,12 @@ BOOL CreateDirectoryA(const std::string& path);
 // chunks; the copy keeps the source's read-only mark, as Windows does. A copy in progress is
 // a hidden temporary beside the target (see RemoveLeftTemporaries).
 BOOL CopyFileA(const std::string& existing, const std::string& target, BOOL failIfExists,
-               const ChunkHook& hook = {});
+               const core::ChunkHook& hook = {});
 // Beyond Win32: CopyFileA replacing the target, with the copy on the disk when it returns:
 // its write-back starts as soon as its bytes are in, they are flushed before it takes the
 // target's name, and the folder after.
 BOOL CopyFileToDisk(const std::string& existing, const std::string& target,
-                    const ChunkHook& hook = {});
+                    const core::ChunkHook& hook = {});
 // Beyond Win32: waits until an existing file's bytes, or the names in a folder, are on the disk.
 BOOL FlushFileToDisk(const std::string& path);
 BOOL FlushFolderToDisk(const std::string& folder);
@@ -42,7 +42,7 @@ BOOL SetFileAttributesA(const std::string& path, DWORD attributes);
 // With a hook, a large file is first moved out of the way under a hidden name (which succeeds
 // exactly when the delete would) and shrunk in steps, calling hook between them: freeing the
 // blocks of a file of gigabytes at once would hold the caller for a noticeable time.
-BOOL DeleteFileA(const std::string& path, const ChunkHook& hook = {});
+BOOL DeleteFileA(const std::string& path, const core::ChunkHook& hook = {});
 // Never replaces an existing target.
 BOOL MoveFileA(const std::string& existing, const std::string& target);
 // 0x10 for a folder, 0x80 (or 0x01 when read-only) for a file, INVALID_FILE_ATTRIBUTES for a

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace xdg {
+namespace files {
 namespace {
 
 // An absolute path in the variable name, or nothing.
@@ -61,7 +61,7 @@ fs::path HomeDir() {
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir) {
         return entry->pw_dir;
     }
-    throw SetupError("No home folder: neither HOME nor the user database names one");
+    throw core::SetupError("No home folder: neither HOME nor the user database names one");
 }
 
 fs::path DataHome() {
@@ -83,4 +83,4 @@ fs::path DesktopDir() {
     return desktop ? *desktop : HomeDir() / "Desktop";
 }
 
-}  // namespace xdg
+}  // namespace files

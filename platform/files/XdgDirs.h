@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace xdg {
+namespace files {
 
 // $HOME, else the home folder of the user database. Raises SetupError when neither is known.
 std::filesystem::path HomeDir();
@@ -20,4 +20,4 @@ std::filesystem::path ConfigHome();
 // XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs when the file names one; else ~/Desktop.
 std::filesystem::path DesktopDir();
 
-}  // namespace xdg
+}  // namespace files

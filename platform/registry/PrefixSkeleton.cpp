@@ -23,7 +23,7 @@
 
 namespace fs = std::filesystem;
 
-namespace win {
+namespace registry {
 namespace {
 
 std::string LoginName() {
@@ -73,7 +73,8 @@ std::string SkeletonUserReg(const std::string& login) {
 }
 
 [[noreturn]] void FailOn(const char* what, const fs::path& path, int error) {
-    throw SetupError(std::string(what) + " " + HostNameText(path) + ": " + ErrnoText(error));
+    throw core::SetupError(std::string(what) + " " + core::HostNameText(path) + ": " +
+                           core::ErrnoText(error));
 }
 
 void MakeFolders(const fs::path& folder) {
@@ -103,7 +104,7 @@ void CreateSkeleton(const fs::path& prefix) {
         MakeFolders(prefix / "drive_c" / "users" / login / folder.relative);
     }
     const fs::path userReg = prefix / "user.reg";
-    if (const int error = ReplaceFile(userReg, SkeletonUserReg(login), 0644)) {
+    if (const int error = files::ReplaceFile(userReg, SkeletonUserReg(login), 0644)) {
         FailOn("Cannot write file", userReg, error);
     }
 }
@@ -123,33 +124,33 @@ std::vector<std::string> LinkFolders() {
 // that writes into it, which names it in its own error.
 void MakeFoldersIfPossible(std::string_view windowsPath) {
     try {
-        MakeFolders(HostPath(windowsPath));
-    } catch (const SetupError&) {
+        MakeFolders(files::HostPath(windowsPath));
+    } catch (const core::SetupError&) {
     }
 }
 
 }  // namespace
 
 void EnsurePrefix() {
-    const fs::path prefix = PrefixRoot();
+    const fs::path prefix = files::PrefixRoot();
     struct stat info {};
     std::error_code error;
     if (stat(prefix.c_str(), &info) != 0 ||
         (S_ISDIR(info.st_mode) && fs::is_empty(prefix, error))) {
         CreateSkeleton(prefix);
     } else if (!S_ISDIR(info.st_mode)) {
-        throw SetupError("The prefix is not a folder: " + HostNameText(prefix));
+        throw core::SetupError("The prefix is not a folder: " + core::HostNameText(prefix));
     } else {
         // Only looked at: a prefix without a usable drive C: is said so before the wizard
         // starts. Nothing of an existing prefix is changed here.
-        HostPath("C:\\");
+        files::HostPath("C:\\");
     }
 }
 
 void EnsureStandardFolders() {
     MakeFoldersIfPossible(kProgramFiles);
-    MakeFoldersIfPossible(kSystemDirectory);
+    MakeFoldersIfPossible(files::kSystemDirectory);
     for (const std::string& folder : LinkFolders()) MakeFoldersIfPossible(folder);
 }
 
-}  // namespace win
+}  // namespace registry

@@ -4,7 +4,7 @@
 // folders and a user.reg naming them). The folders every Windows system has and an
 // installation writes into are made by the installation, when it needs them.
 
-namespace win {
+namespace registry {
 
 // Creates the minimal skeleton when the prefix is missing; an existing prefix is only
 // checked for its drive C:. Raises SetupError naming the path on failure.
@@ -16,4 +16,4 @@ void EnsurePrefix();
 // step that writes into it reports it.
 void EnsureStandardFolders();
 
-}  // namespace win
+}  // namespace registry

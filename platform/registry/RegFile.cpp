@@ -12,17 +12,17 @@
 
 namespace fs = std::filesystem;
 
-namespace win::regfile {
+namespace registry::regfile {
 namespace {
 
-void AppendUtf16(std::vector<BYTE>& data, std::u16string_view text) {
+void AppendUtf16(std::vector<win::BYTE>& data, std::u16string_view text) {
     for (const char16_t c : text) {
-        data.push_back(static_cast<BYTE>(c & 0xFF));
-        data.push_back(static_cast<BYTE>(c >> 8));
+        data.push_back(static_cast<win::BYTE>(c & 0xFF));
+        data.push_back(static_cast<win::BYTE>(c >> 8));
     }
 }
 
-bool ParseHexBytes(std::string_view text, std::vector<BYTE>& data) {
+bool ParseHexBytes(std::string_view text, std::vector<win::BYTE>& data) {
     size_t pos = 0;
     auto skipBlanks = [&] {
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
@@ -33,7 +33,8 @@ bool ParseHexBytes(std::string_view text, std::vector<BYTE>& data) {
             !std::isxdigit(static_cast<unsigned char>(text[pos + 1]))) {
             return false;
         }
-        data.push_back(static_cast<BYTE>(std::stoi(std::string(text.substr(pos, 2)), nullptr, 16)));
+        data.push_back(
+            static_cast<win::BYTE>(std::stoi(std::string(text.substr(pos, 2)), nullptr, 16)));
         pos += 2;
         skipBlanks();
         if (pos < text.size() && text[pos] != ',') return false;
@@ -43,7 +44,7 @@ bool ParseHexBytes(std::string_view text, std::vector<BYTE>& data) {
     return true;
 }
 
-bool ParseQuoted(std::string_view text, size_t pos, std::vector<BYTE>& data) {
+bool ParseQuoted(std::string_view text, size_t pos, std::vector<win::BYTE>& data) {
     const auto string = regtext::Unescape(text, ++pos, '"');
     if (!string || text.find_first_not_of(" \t", pos + 1) != std::string_view::npos) return false;
     AppendUtf16(data, *string);
@@ -52,7 +53,8 @@ bool ParseQuoted(std::string_view text, size_t pos, std::vector<BYTE>& data) {
 }
 
 // Reads "type(n):" (or "type:" for the default n) at the start of text.
-std::optional<DWORD> TypePrefix(std::string_view& text, std::string_view word, DWORD plain) {
+std::optional<win::DWORD> TypePrefix(std::string_view& text, std::string_view word,
+                                     win::DWORD plain) {
     if (text.substr(0, word.size()) != word) return std::nullopt;
     text.remove_prefix(word.size());
     if (!text.empty() && text[0] == ':') {
@@ -71,10 +73,10 @@ std::optional<DWORD> TypePrefix(std::string_view& text, std::string_view word, D
 // The data after "=": "text", str(n):"text", dword:xxxxxxxx, hex:.. or hex(n):..
 bool ParseData(std::string_view text, Value& value) {
     if (!text.empty() && text[0] == '"') {
-        value.type = REG_SZ;
+        value.type = win::REG_SZ;
         return ParseQuoted(text, 0, value.data);
     }
-    if (const auto type = TypePrefix(text, "str", REG_SZ)) {
+    if (const auto type = TypePrefix(text, "str", win::REG_SZ)) {
         value.type = *type;
         return !text.empty() && text[0] == '"' && ParseQuoted(text, 0, value.data);
     }
@@ -85,12 +87,12 @@ bool ParseData(std::string_view text, Value& value) {
             return false;
         }
         const auto number = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
-        value.type = REG_DWORD;
+        value.type = win::REG_DWORD;
         for (int shift = 0; shift < 32; shift += 8)
-            value.data.push_back(static_cast<BYTE>(number >> shift));
+            value.data.push_back(static_cast<win::BYTE>(number >> shift));
         return true;
     }
-    if (const auto type = TypePrefix(text, "hex", REG_BINARY)) {
+    if (const auto type = TypePrefix(text, "hex", win::REG_BINARY)) {
         value.type = *type;
         return ParseHexBytes(text, value.data);
     }
@@ -155,45 +157,45 @@ std::optional<std::vector<Key>> Parse(std::string_view text) {
     return keys;
 }
 
-fs::path UserRegPath() { return PrefixRoot() / "user.reg"; }
+fs::path UserRegPath() { return files::PrefixRoot() / "user.reg"; }
 
-LONG ErrorOfWrite(int error) {
-    return error == EACCES || error == EPERM || error == EROFS ? ERROR_ACCESS_DENIED
-                                                               : ERROR_CANTWRITE;
+win::LONG ErrorOfWrite(int error) {
+    return error == EACCES || error == EPERM || error == EROFS ? win::ERROR_ACCESS_DENIED
+                                                               : win::ERROR_CANTWRITE;
 }
 
 // The new text replaces the file in one rename; the file keeps its permissions.
-LONG WriteBack(const std::string& text) {
-    const int error = ReplaceFile(UserRegPath(), text, 0644, true);
-    return error == 0 ? ERROR_SUCCESS : ErrorOfWrite(error);
+win::LONG StoreText(const std::string& text) {
+    const int error = files::ReplaceFile(UserRegPath(), text, 0644, true);
+    return error == 0 ? win::ERROR_SUCCESS : ErrorOfWrite(error);
 }
 
 }  // namespace
 
-std::optional<UserReg> Load(LONG& error) {
+std::optional<UserReg> Load(win::LONG& error) {
     int failure = 0;
-    auto text = ReadWholeFile(UserRegPath(), failure);
+    auto text = files::ReadWholeFile(UserRegPath(), failure);
     if (!text) {
-        error = failure == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+        error = failure == ENOENT ? win::ERROR_FILE_NOT_FOUND : win::ERROR_ACCESS_DENIED;
         return std::nullopt;
     }
     auto keys = Parse(*text);
     if (!keys) {
-        error = ERROR_BADDB;
+        error = win::ERROR_BADDB;
         return std::nullopt;
     }
-    error = ERROR_SUCCESS;
+    error = win::ERROR_SUCCESS;
     return UserReg{std::move(*text), std::move(*keys)};
 }
 
 UserReg NewFile() { return UserReg{regtext::FileHeader(), {}}; }
 
-LONG AppendKey(const UserReg& reg, std::u16string_view path) {
+win::LONG AppendKey(const UserReg& reg, std::u16string_view path) {
     std::string text = reg.text;
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += '\n';
     text += regtext::KeyHeader(path);
-    return WriteBack(text);
+    return StoreText(text);
 }
 
-}  // namespace win::regfile
+}  // namespace registry::regfile

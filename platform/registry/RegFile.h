@@ -11,12 +11,12 @@
 #include "platform/core/WinTypes.h"
 #include "platform/registry/RegCodes.h"
 
-namespace win::regfile {
+namespace registry::regfile {
 
 struct Value {
     std::u16string name;
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;  // text types as UTF-16LE with their NUL, as Windows keeps them
+    win::DWORD type = win::REG_NONE;
+    std::vector<win::BYTE> data;  // text types as UTF-16LE with their NUL, as Windows keeps them
 };
 
 struct Key {
@@ -32,7 +32,7 @@ struct UserReg {
 // The prefix's user.reg: nullopt with ERROR_FILE_NOT_FOUND when there is none, ERROR_ACCESS_DENIED
 // when it cannot be read (so that it is never taken for missing and replaced), ERROR_BADDB when it
 // cannot be parsed.
-std::optional<UserReg> Load(LONG& error);
+std::optional<UserReg> Load(win::LONG& error);
 
 // A user.reg as a new one starts: the header and no key.
 UserReg NewFile();
@@ -40,6 +40,6 @@ UserReg NewFile();
 // Writes reg's text back with the two lines that open the key path (components separated
 // by single backslashes) appended; the file keeps its permissions. ERROR_SUCCESS, or
 // ERROR_ACCESS_DENIED or ERROR_CANTWRITE with the file unchanged.
-LONG AppendKey(const UserReg& reg, std::u16string_view path);
+win::LONG AppendKey(const UserReg& reg, std::u16string_view path);
 
-}  // namespace win::regfile
+}  // namespace registry::regfile

@@ -5,7 +5,7 @@
 
 #include "platform/core/AsciiText.h"
 
-namespace win::regtext {
+namespace registry::regtext {
 namespace {
 
 // C escapes for the control characters that have one; "." for those written in octal.
@@ -102,4 +102,4 @@ std::optional<std::u16string> Unescape(std::string_view line, size_t& pos, char 
     return out;
 }
 
-}  // namespace win::regtext
+}  // namespace registry::regtext

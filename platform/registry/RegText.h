@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace win::regtext {
+namespace registry::regtext {
 
 // The first line of every registry file Wine writes and reads (without its line feed).
 constexpr std::string_view kFileSignature = "WINE REGISTRY Version 2";
@@ -27,4 +27,4 @@ std::string Escape(std::u16string_view text, std::string_view specials);
 // pos is left on the terminator. nullopt when the terminator never comes.
 std::optional<std::u16string> Unescape(std::string_view line, size_t& pos, char terminator);
 
-}  // namespace win::regtext
+}  // namespace registry::regtext

@@ -2,7 +2,7 @@
 
 #include "platform/registry/WinRegistry.h"
 
-namespace win {
+namespace registry {
 
 namespace {
 
@@ -12,23 +12,26 @@ constexpr const char* kShellFoldersKey =
 }  // namespace
 
 std::string RegisteredShellFolder(const char* valueName) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kShellFoldersKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    win::HKEY key = nullptr;
+    if (win::RegOpenKeyExA(win::HKEY_CURRENT_USER, kShellFoldersKey, 0, win::KEY_READ, &key) !=
+        win::ERROR_SUCCESS) {
         return {};
     }
     std::string folder;
-    DWORD type = REG_NONE;
-    DWORD size = 0;
-    if (RegQueryValueExA(key, valueName, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-        (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+    win::DWORD type = win::REG_NONE;
+    win::DWORD size = 0;
+    if (win::RegQueryValueExA(key, valueName, nullptr, &type, nullptr, &size) ==
+            win::ERROR_SUCCESS &&
+        (type == win::REG_SZ || type == win::REG_EXPAND_SZ) && size > 0) {
         std::string data(size, '\0');
-        if (RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                             &size) == ERROR_SUCCESS) {
+        if (win::RegQueryValueExA(key, valueName, nullptr, &type,
+                                  reinterpret_cast<win::BYTE*>(data.data()),
+                                  &size) == win::ERROR_SUCCESS) {
             folder = data.c_str();
         }
     }
-    RegCloseKey(key);
+    win::RegCloseKey(key);
     return folder;
 }
 
-}  // namespace win
+}  // namespace registry

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace win {
+namespace registry {
 
 // The text value valueName of the "Shell Folders" key (code page 936), unexpanded, up to its
 // first NUL; the empty text when the key or a text value of that name is missing.
 std::string RegisteredShellFolder(const char* valueName);
 
-}  // namespace win
+}  // namespace registry

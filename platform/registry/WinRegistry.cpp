@@ -19,9 +19,9 @@ struct HKEY__ {
 };
 namespace {
 
-using regfile::Key;
-using regfile::UserReg;
-using regfile::Value;
+using registry::regfile::Key;
+using registry::regfile::UserReg;
+using registry::regfile::Value;
 
 char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
@@ -107,7 +107,7 @@ std::optional<std::u16string> FullPath(const std::u16string& parent, const char*
     std::u16string sub;
     try {
         sub = cp936::ToUtf16(subKey ? subKey : "");
-    } catch (const SetupError&) {
+    } catch (const core::SetupError&) {
         return std::nullopt;
     }
     auto components = Components(parent);
@@ -123,7 +123,7 @@ std::string ValueText(const Value& value) {
     for (size_t i = 0; i < wide.size(); ++i) {
         wide[i] = static_cast<char16_t>(value.data[2 * i] | value.data[2 * i + 1] << 8);
     }
-    return Utf16ToGbk(wide);
+    return core::Utf16ToGbk(wide);
 }
 
 }  // namespace
@@ -135,13 +135,14 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, 
     const auto path = FullPath(*parent, subKey);
     if (!path || !result) return ERROR_INVALID_PARAMETER;
     LONG error = ERROR_SUCCESS;
-    auto reg = regfile::Load(error);
+    auto reg = registry::regfile::Load(error);
     if (!reg && error != ERROR_FILE_NOT_FOUND) return error;
-    if (!reg) reg = regfile::NewFile();
+    if (!reg) reg = registry::regfile::NewFile();
     const bool exists = KeyExists(*reg, *path);
     std::u16string spelt = ExistingSpelling(*reg, *path);
     if (!exists) {
-        if (const LONG written = regfile::AppendKey(*reg, spelt); written != ERROR_SUCCESS) {
+        if (const LONG written = registry::regfile::AppendKey(*reg, spelt);
+            written != ERROR_SUCCESS) {
             return written;
         }
     }
@@ -156,7 +157,7 @@ LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM, HKEY* result) {
     const auto path = FullPath(*parent, subKey);
     if (!path || !result) return ERROR_INVALID_PARAMETER;
     LONG error = ERROR_SUCCESS;
-    const auto reg = regfile::Load(error);
+    const auto reg = registry::regfile::Load(error);
     if (!reg && !(error == ERROR_FILE_NOT_FOUND && path->empty())) return error;
     if (reg && !KeyExists(*reg, *path)) return ERROR_FILE_NOT_FOUND;
     *result = NewHandle(reg ? ExistingSpelling(*reg, *path) : *path);
@@ -171,11 +172,11 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
     std::u16string name;
     try {
         name = cp936::ToUtf16(valueName ? valueName : "");
-    } catch (const SetupError&) {
+    } catch (const core::SetupError&) {
         return ERROR_FILE_NOT_FOUND;
     }
     LONG error = ERROR_SUCCESS;
-    const auto reg = regfile::Load(error);
+    const auto reg = registry::regfile::Load(error);
     if (!reg) return error;
     for (const Key& candidate : reg->keys) {
         if (!SameName(candidate.path, *path)) continue;
@@ -184,7 +185,7 @@ LONG RegQueryValueExA(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE
             std::string bytes;
             try {
                 bytes = ValueText(value);
-            } catch (const SetupError&) {
+            } catch (const core::SetupError&) {
                 // Too big a guess never hurts a caller that only asks for the size.
                 if (data) return ERROR_NO_UNICODE_TRANSLATION;
                 bytes.resize(value.data.size());

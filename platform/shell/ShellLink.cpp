@@ -115,12 +115,12 @@ HRESULT SaveError(int error) {
 // host desktop: a failure is told on the error output and changes nothing of the save.
 void WriteMenuEntriesOf(const std::string& linkPath, const std::string& target) noexcept {
     try {
-        WriteMenuEntries(linkPath, target);
+        xdg::WriteMenuEntries(linkPath, target);
     } catch (const std::exception& error) {
         std::string text = error.what();
         try {
             text = cp936::ToUtf8(text);
-        } catch (const SetupError&) {
+        } catch (const core::SetupError&) {
         }
         std::fprintf(stderr, "Menu entries of a shortcut not written: %s\n", text.c_str());
     }
@@ -157,12 +157,13 @@ public:
     HRESULT Save(const char16_t* fileName, BOOL) override {
         if (!fileName) return E_INVALIDARG;
         try {
-            const std::string linkPath = Utf16ToGbk(fileName);
-            const int error = ReplaceFile(HostPath(linkPath), ShellLinkBytes(target_), 0644);
+            const std::string linkPath = core::Utf16ToGbk(fileName);
+            const int error =
+                files::ReplaceFile(files::HostPath(linkPath), ShellLinkBytes(target_), 0644);
             if (error != 0) return SaveError(error);
             WriteMenuEntriesOf(linkPath, target_);
             return S_OK;
-        } catch (const SetupError&) {
+        } catch (const core::SetupError&) {
             return E_INVALIDARG;  // a name or target that cannot be written, a drive that is not
                                   // there
         }

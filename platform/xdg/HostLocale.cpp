@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace win {
+namespace xdg {
 namespace {
 
 // glibc spells the character set both ways; an installed locale answers to at least one.
@@ -28,4 +28,4 @@ std::optional<std::string> Cp936Utf8Locale() {
     return std::nullopt;
 }
 
-}  // namespace win
+}  // namespace xdg

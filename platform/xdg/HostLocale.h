@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-namespace win {
+namespace xdg {
 
 // The first of zh_CN and zh_SG (code page 936 to Wine) that glibc loads with the UTF-8
 // character set, in the spelling that loaded ("zh_CN.UTF-8"); nothing when neither is
 // installed so. Asks glibc at each call, so $LOCPATH counts as it does for any program.
 std::optional<std::string> Cp936Utf8Locale();
 
-}  // namespace win
+}  // namespace xdg

@@ -27,7 +27,7 @@
 
 namespace fs = std::filesystem;
 
-namespace win {
+namespace xdg {
 namespace {
 
 // ---- Where the link lies ----
@@ -52,11 +52,11 @@ fs::path Comparable(const fs::path& path) {
 
 // The host folder a "Shell Folders" value names; nothing when it is missing or on no drive.
 std::optional<fs::path> ShellFolderHost(const char* valueName) {
-    const std::string folder = RegisteredShellFolder(valueName);
+    const std::string folder = registry::RegisteredShellFolder(valueName);
     if (folder.empty()) return std::nullopt;
     try {
-        return Comparable(HostPath(folder));
-    } catch (const SetupError&) {
+        return Comparable(files::HostPath(folder));
+    } catch (const core::SetupError&) {
         return std::nullopt;
     }
 }
@@ -77,7 +77,7 @@ std::optional<std::vector<std::string>> Below(const fs::path& folder, const fs::
 }
 
 LinkPlace PlaceOf(std::string_view linkPath) {
-    const fs::path host = HostPath(linkPath);
+    const fs::path host = files::HostPath(linkPath);
     const fs::path link = Comparable(host);
     const std::string name = link.stem().string();
     if (const auto programs = ShellFolderHost("Programs")) {
@@ -122,7 +122,7 @@ bool IsProgram(const Target& target) {
 
 // The prefix as an absolute path without a trailing "/".
 std::string AbsolutePrefix() {
-    std::string prefix = fs::absolute(PrefixRoot()).lexically_normal().string();
+    std::string prefix = fs::absolute(files::PrefixRoot()).lexically_normal().string();
     while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
     return prefix;
 }
@@ -145,10 +145,9 @@ void TellNoCp936Locale() {
 // load would leave Wine reading arguments and file names as ASCII, and a target with Chinese
 // characters in its path would not be found: without one the desktop's own locale stays.
 std::vector<std::string> WineEnvironment() {
-    std::vector<std::string> assignments = {"WINEPREFIX=" +
-                                            xdg::ExecArgument(AbsolutePrefix(), true)};
+    std::vector<std::string> assignments = {"WINEPREFIX=" + ExecArgument(AbsolutePrefix(), true)};
     if (const auto locale = Cp936Utf8Locale()) {
-        assignments.push_back(xdg::ExecArgument("LC_ALL=" + *locale));
+        assignments.push_back(ExecArgument("LC_ALL=" + *locale));
     } else {
         TellNoCp936Locale();
     }
@@ -162,13 +161,13 @@ std::string ExecOf(std::string_view target, const Target& made) {
     for (std::string& assignment : WineEnvironment()) arguments.push_back(std::move(assignment));
     arguments.push_back("wine");
     if (IsProgram(made)) {
-        arguments.push_back(xdg::ExecArgument(made.windowsPath));
+        arguments.push_back(ExecArgument(made.windowsPath));
     } else {
         arguments.push_back("start");
         arguments.push_back("/unix");
-        arguments.push_back(xdg::ExecArgument(HostPath(target).string()));
+        arguments.push_back(ExecArgument(files::HostPath(target).string()));
     }
-    return xdg::ExecValue(arguments);
+    return ExecValue(arguments);
 }
 
 // ---- Files ----
@@ -180,7 +179,7 @@ bool AlreadyHolds(const fs::path& file, std::string_view bytes, mode_t mode) {
     struct stat info {};
     if (stat(file.c_str(), &info) != 0 || (info.st_mode & 07777) != mode) return false;
     int error = 0;
-    const auto old = ReadWholeFile(file, error);
+    const auto old = files::ReadWholeFile(file, error);
     return old && *old == bytes;
 }
 
@@ -189,11 +188,12 @@ void WriteWhole(const fs::path& file, std::string_view bytes, mode_t mode = 0644
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     if (error) {
-        throw SetupError("Cannot create folder " + HostNameText(file.parent_path()) + ": " +
-                         ErrnoText(error.value()));
+        throw core::SetupError("Cannot create folder " + core::HostNameText(file.parent_path()) +
+                               ": " + core::ErrnoText(error.value()));
     }
-    if (const int failed = ReplaceFile(file, bytes, mode)) {
-        throw SetupError("Cannot write file " + HostNameText(file) + ": " + ErrnoText(failed));
+    if (const int failed = files::ReplaceFile(file, bytes, mode)) {
+        throw core::SetupError("Cannot write file " + core::HostNameText(file) + ": " +
+                               core::ErrnoText(failed));
     }
 }
 
@@ -219,10 +219,10 @@ std::string ProgramIconName(const Target& target) {
 }
 
 std::string InstallProgramIcon(std::string_view target, const Target& made) {
-    std::vector<IconPicture> pictures = ProgramIcons(HostPath(target));
+    std::vector<IconPicture> pictures = ProgramIcons(files::HostPath(target));
     if (pictures.empty()) pictures = ProductIcons();
     const std::string name = ProgramIconName(made);
-    const fs::path theme = xdg::DataHome() / "icons" / "hicolor";
+    const fs::path theme = files::DataHome() / "icons" / "hicolor";
     for (const IconPicture& picture : pictures) {
         const std::string size =
             std::to_string(picture.width) + "x" + std::to_string(picture.height);
@@ -233,32 +233,31 @@ std::string InstallProgramIcon(std::string_view target, const Target& made) {
 
 // ---- The entries ----
 
-xdg::DesktopEntry EntryOf(const LinkPlace& place, std::string_view target) {
+DesktopEntry EntryOf(const LinkPlace& place, std::string_view target) {
     const Target made = TargetOf(target);
     return {place.name, ExecOf(target, made),
             IsProgram(made) ? InstallProgramIcon(target, made) : DocumentIcon(made),
             QString::fromStdString(made.fileName).toLower().toStdString()};
 }
 
-void WriteProgramsEntries(const LinkPlace& place, const xdg::DesktopEntry& entry) {
-    fs::path folder = xdg::DataHome() / "applications" / "wine" / "Programs";
+void WriteProgramsEntries(const LinkPlace& place, const DesktopEntry& entry) {
+    fs::path folder = files::DataHome() / "applications" / "wine" / "Programs";
     for (const std::string& group : place.groups) folder /= group;
-    WriteWhole(folder / (place.name + ".desktop"), xdg::ApplicationEntryText(entry));
+    WriteWhole(folder / (place.name + ".desktop"), ApplicationEntryText(entry));
 
-    const fs::path directories = xdg::DataHome() / "desktop-directories";
-    WriteWhole(directories / "wine-wine.directory", xdg::DirectoryEntryText("Wine", "wine"));
-    WriteWhole(directories / "wine-Programs.directory",
-               xdg::DirectoryEntryText("Programs", "folder"));
+    const fs::path directories = files::DataHome() / "desktop-directories";
+    WriteWhole(directories / "wine-wine.directory", DirectoryEntryText("Wine", "wine"));
+    WriteWhole(directories / "wine-Programs.directory", DirectoryEntryText("Programs", "folder"));
     std::vector<std::string> menus = {"wine-wine", "wine-Programs"};
     for (const std::string& group : place.groups) {
         menus.push_back(menus.back() + "-" + group);
         WriteWhole(directories / (menus.back() + ".directory"),
-                   xdg::DirectoryEntryText(group, "folder"));
+                   DirectoryEntryText(group, "folder"));
     }
     // The menu comes last: it names the entry and the folders, which are there by then.
     const std::string id = menus.back() + "-" + place.name;
-    WriteWhole(xdg::ConfigHome() / "menus" / "applications-merged" / (id + ".menu"),
-               xdg::MenuMergeText(menus, id + ".desktop"));
+    WriteWhole(files::ConfigHome() / "menus" / "applications-merged" / (id + ".menu"),
+               MenuMergeText(menus, id + ".desktop"));
 }
 
 // Whether text holds name as one of its lines.
@@ -276,22 +275,24 @@ bool ListsName(std::string_view text, std::string_view name) {
 void HideInFolder(const fs::path& folder, const std::string& name) {
     const fs::path file = folder / ".hidden";
     int error = 0;
-    std::string text = ReadWholeFile(file, error).value_or("");
+    std::string text = files::ReadWholeFile(file, error).value_or("");
     if (error != 0 && error != ENOENT) {
-        throw SetupError("Cannot read file " + HostNameText(file) + ": " + ErrnoText(error));
+        throw core::SetupError("Cannot read file " + core::HostNameText(file) + ": " +
+                               core::ErrnoText(error));
     }
     if (ListsName(text, name)) return;
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += name + '\n';
-    if (const int failed = ReplaceFile(file, text, 0644, true)) {
-        throw SetupError("Cannot write file " + HostNameText(file) + ": " + ErrnoText(failed));
+    if (const int failed = files::ReplaceFile(file, text, 0644, true)) {
+        throw core::SetupError("Cannot write file " + core::HostNameText(file) + ": " +
+                               core::ErrnoText(failed));
     }
 }
 
-void WriteDesktopEntry(const LinkPlace& place, const xdg::DesktopEntry& entry) {
-    const fs::path desktop = xdg::DesktopDir();
+void WriteDesktopEntry(const LinkPlace& place, const DesktopEntry& entry) {
+    const fs::path desktop = files::DesktopDir();
     // Desktops start only launchers that may be executed.
-    WriteWhole(desktop / (place.name + ".desktop"), xdg::ApplicationEntryText(entry), 0755);
+    WriteWhole(desktop / (place.name + ".desktop"), ApplicationEntryText(entry), 0755);
     // A prefix made by Wine links its Desktop folder to the person's own, so the link lies on
     // the Linux desktop beside the launcher, where a file manager would show it as a second,
     // blank icon. Hidden from the file managers only once the launcher is there; Windows
@@ -304,11 +305,11 @@ void WriteDesktopEntry(const LinkPlace& place, const xdg::DesktopEntry& entry) {
 void WriteMenuEntries(std::string_view linkPath, std::string_view target) {
     const LinkPlace place = PlaceOf(linkPath);
     if (place.tree == Tree::None) return;
-    const xdg::DesktopEntry entry = EntryOf(place, target);
+    const DesktopEntry entry = EntryOf(place, target);
     if (place.tree == Tree::Programs)
         WriteProgramsEntries(place, entry);
     else
         WriteDesktopEntry(place, entry);
 }
 
-}  // namespace win
+}  // namespace xdg

@@ -23,7 +23,7 @@
 
 #include <string_view>
 
-namespace win {
+namespace xdg {
 
 // Writes the entries of the link saved at the Windows path linkPath whose target is target
 // (both code page 936); a link outside the two trees gets none. A file of the same name is
@@ -31,4 +31,4 @@ namespace win {
 // folder that could not be written: files written before it stay, each one whole.
 void WriteMenuEntries(std::string_view linkPath, std::string_view target);
 
-}  // namespace win
+}  // namespace xdg

@@ -16,7 +16,7 @@
 // The resource's initialiser lives in the global namespace.
 static void InitProductIconResource() { Q_INIT_RESOURCE(icon); }
 
-namespace win {
+namespace xdg {
 namespace {
 
 constexpr std::uint32_t kIconType = 3;        // RT_ICON
@@ -219,4 +219,4 @@ std::vector<IconPicture> ProductIcons() {
     return pictures;
 }
 
-}  // namespace win
+}  // namespace xdg

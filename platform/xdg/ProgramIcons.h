@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace win {
+namespace xdg {
 
 // One image of an icon, as the icon theme stores it.
 struct IconPicture {
@@ -25,4 +25,4 @@ std::vector<IconPicture> ProgramIcons(const std::filesystem::path& file);
 // icon of a program that has none.
 std::vector<IconPicture> ProductIcons();
 
-}  // namespace win
+}  // namespace xdg

@@ -130,7 +130,7 @@ private:
     }
 
     fs::path Installed(const char* suffix) const {
-        return win::HostPath("C:\\Program Files\\Korvane"_gbk + suffix);
+        return files::HostPath("C:\\Program Files\\Korvane"_gbk + suffix);
     }
 
     void ExpectFinishedWindow() {
@@ -152,13 +152,13 @@ private:
 
     void ExpectInstalledFiles() {
         const auto records =
-            PayloadRecords(win::HostPath(window_->form->FSourceDir + paths::kPayload));
+            PayloadRecords(files::HostPath(window_->form->FSourceDir + paths::kPayload));
         QCOMPARE(records.size(), std::size_t{6});
         QVERIFY(test_files::Read(Installed(paths::kProgram)) == records[0]);
         QVERIFY(test_files::Read(Installed(paths::kManual)) == records[2]);
         QVERIFY(test_files::Read(Installed(paths::kReadMe)) == records[3]);
-        QVERIFY(test_files::Read(win::HostPath(window_->form->FSystemDir +
-                                               paths::kRuntimeLibrary)) == records[4]);
+        QVERIFY(test_files::Read(files::HostPath(window_->form->FSystemDir +
+                                                 paths::kRuntimeLibrary)) == records[4]);
         QVERIFY(test_files::Read(Installed(paths::kDemoDatabase)) == records[5]);
         QVERIFY(!fs::exists(Installed(paths::kNewSystemDatabase)));
 
@@ -246,7 +246,7 @@ private:
             QCOMPARE(arguments[1], "WINEPREFIX=" + window_->prefix.prefix().string());
             QCOMPARE(arguments[2], std::string("wine"));
             const fs::path started = entry.program
-                                         ? win::HostPath(cp936::FromUtf8(arguments[3].c_str()))
+                                         ? files::HostPath(cp936::FromUtf8(arguments[3].c_str()))
                                          : fs::path(arguments[5]);
             if (!entry.program) QCOMPARE(arguments[4], std::string("/unix"));
             QVERIFY2(fs::equivalent(started, Installed(entry.installed)), keys.at("Exec").c_str());
@@ -310,7 +310,7 @@ private slots:
                 fs::remove_all(user.path() / "Desktop");
                 fs::remove_all(user.path() / "AppData");
             }
-            win::EnsurePrefix();
+            registry::EnsurePrefix();
             QVERIFY(!fs::exists(driveC / "Program Files"));
         }
         OpenWindow(kFastClock);
@@ -361,7 +361,7 @@ private slots:
     void failureLeavesTheProgressPage() {
         OpenWindow(kFastClock);
         // No payload beside the program: it is refused before its copy is made.
-        window_->form->FSourceDir = win::WindowsPath(window_->prefix.scratch());
+        window_->form->FSourceDir = files::WindowsPath(window_->prefix.scratch());
         WalkAndInstall();
         TMainForm& f = *window_->form;
         QCOMPARE(window_->dialogs.shown.size(), std::size_t{1});

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     PrepareApplication();
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     win::CoInitialize(nullptr);
     QtDialogs dialogs;  // shows only an error of the installation, if there is one
     // A fast clock: the installation's 19 seconds of pauses pass in under one.
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     ok = ok && Save(form, out, "finish.png");
-    ok = ok && EntriesPicture({xdg::DataHome(), xdg::ConfigHome(), xdg::DesktopDir()})
+    ok = ok && EntriesPicture({files::DataHome(), files::ConfigHome(), files::DesktopDir()})
                    .save(out.filePath(QStringLiteral("entries.png")), "PNG");
 
     if (!ok) std::fprintf(stderr, "korvane-screenshots: cannot write into %s\n", argv[1]);

@@ -247,7 +247,7 @@ private slots:
         Type(f.Edit6, postcode);
         // With no payload beside it the installation starts and stops at its first database
         // step; what a whole run does is the installation tests' business.
-        f.FSourceDir = win::WindowsPath(window_->prefix.scratch());
+        f.FSourceDir = files::WindowsPath(window_->prefix.scratch());
         Click(f.NextStepBtn);
 
         if (message.isEmpty()) {
@@ -450,7 +450,7 @@ private slots:
 
     void browsesFromAnExistingFolder() {
         TMainForm& f = Form();
-        std::filesystem::create_directories(win::HostPath("C:\\Apps\\Korvane"));
+        std::filesystem::create_directories(files::HostPath("C:\\Apps\\Korvane"));
         ToInformationPage();
         Click(f.PreStepBtn);
         window_->dialogs.folderAnswers = {ChosenFolder("C:\\Apps"), std::nullopt};
@@ -581,7 +581,8 @@ private slots:
     }
 
     void reportsErrorsInTheErrorBox() {
-        ReportErrors(window_->dialogs, [] { throw SetupError("无法打开数据库 C:\\a.qdb"_gbk); });
+        ReportErrors(window_->dialogs,
+                     [] { throw core::SetupError("无法打开数据库 C:\\a.qdb"_gbk); });
         ReportErrors(window_->dialogs, [] { throw std::runtime_error("Disk full."); });
         QCOMPARE(window_->dialogs.shown.size(), std::size_t{2});
         QVERIFY(window_->dialogs.shown[0].kind == Kind::Error);
@@ -600,7 +601,8 @@ private slots:
                         {"finish.jpg", {492, 240}}};
         for (const auto& picture : pictures)
             QCOMPARE(LoadArtwork(QString::fromLatin1(picture.name)).size(), picture.size);
-        QVERIFY_THROWS_EXCEPTION(SetupError, DecodeJpeg(QByteArray("not a picture"), "x.jpg"));
+        QVERIFY_THROWS_EXCEPTION(core::SetupError,
+                                 DecodeJpeg(QByteArray("not a picture"), "x.jpg"));
     }
 };
 

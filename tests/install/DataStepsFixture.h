@@ -25,13 +25,13 @@ namespace testing_support {
 class DataStepsTest : public ::testing::Test {
 public:  // the cases of a table reach in
     void SetUp() override {
-        win::EnsurePrefix();
+        registry::EnsurePrefix();
         std::filesystem::create_directories(prefix.prefix() / "drive_c" / "Setup");
         systemDir = win::GetSystemDirectoryA();
     }
 
     std::filesystem::path Host(const std::string& windowsPath) const {
-        return win::HostPath(windowsPath);
+        return files::HostPath(windowsPath);
     }
     std::string Read(const std::string& windowsPath) const {
         return test_files::Read(Host(windowsPath));
@@ -55,9 +55,9 @@ public:  // the cases of a table reach in
         win::CreateDirectoryA(installDir);
         win::CreateDirectoryA(installDir + paths::kDataFolder);
         CopyPayloadIntoPlace(sourceDir, installDir, {});
-        connection = std::make_unique<DbConnection>();
+        connection = std::make_unique<database::DbConnection>();
         OpenSystemDatabase(*connection, installDir);
-        query = std::make_unique<DbQuery>(*connection);
+        query = std::make_unique<database::DbQuery>(*connection);
         OpenPayloadRecords(*query, sourceDir + paths::kPayload);
         SavePayloadRecord(*query, installDir + paths::kProgram, {}).Place();
         SaveNextPayloadRecord(*query, installDir + paths::kNewSystemDatabase, {}).Place();
@@ -78,8 +78,8 @@ public:  // the cases of a table reach in
     std::string sourceDir = "C:\\Setup";
     std::string installDir = "C:\\Program Files\\Korvane";
     std::string systemDir;
-    std::unique_ptr<DbConnection> connection;
-    std::unique_ptr<DbQuery> query;
+    std::unique_ptr<database::DbConnection> connection;
+    std::unique_ptr<database::DbQuery> query;
 };
 
 }  // namespace testing_support

@@ -44,8 +44,9 @@ TEST_F(Installation, LeavesEveryFileRecordAndLink) {
     EXPECT_EQ(test_files::Read(Installed(paths::kManual)), "%PDF-1.4 manual");
     EXPECT_EQ(test_files::Read(Installed(paths::kReadMe)), "read-me");
     EXPECT_EQ(test_files::Read(Installed(paths::kDemoDatabase)), "demo database");
-    EXPECT_EQ(test_files::Read(win::HostPath(win::GetSystemDirectoryA() + paths::kRuntimeLibrary)),
-              "runtime library");
+    EXPECT_EQ(
+        test_files::Read(files::HostPath(win::GetSystemDirectoryA() + paths::kRuntimeLibrary)),
+        "runtime library");
     EXPECT_FALSE(fs::exists(Installed(paths::kNewSystemDatabase)));
     EXPECT_FALSE(fs::exists(Installed(paths::kEarlierSystemDatabase)));
 
@@ -197,7 +198,7 @@ TEST_F(Installation, AFailedReinstallKeepsThePersonsDatabase) {
                  nullptr, nullptr);
     sqlite3_close(db);
 
-    EXPECT_THROW(Install(), SetupError);
+    EXPECT_THROW(Install(), core::SetupError);
     EXPECT_EQ(test_files::Read(Installed(paths::kEarlierSystemDatabase)), persons);
 }
 
@@ -232,7 +233,7 @@ TEST_P(FailedInstallation, StopsAtTheFailingStep) {
     try {
         Install();
         FAIL() << "the installation reported success";
-    } catch (const SetupError& error) {
+    } catch (const core::SetupError& error) {
         EXPECT_NE(cp936::ToUtf8(error.Message()).find(GetParam().messagePart), std::string::npos)
             << cp936::ToUtf8(error.Message());
     }
@@ -280,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"RuntimeLibraryCannotBeCreated",
                     [](Installation& installation) {
                         // Root ignores permission bits: a folder in the way fails for anyone.
-                        fs::create_directories(win::HostPath(win::GetSystemDirectoryA()) /
+                        fs::create_directories(files::HostPath(win::GetSystemDirectoryA()) /
                                                "Midas.dll" / "x");
                         (void)installation;
                     },

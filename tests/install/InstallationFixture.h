@@ -42,7 +42,7 @@ class Installation : public ::testing::Test {
 public:
     void SetUp() override {
         win::CoInitialize(nullptr);
-        win::EnsurePrefix();
+        registry::EnsurePrefix();
         dist = prefix.scratch() / "dist";
         const std::filesystem::path parts = prefix.scratch() / "parts";
         const char* contents[] = {"MZ program", nullptr,           "%PDF-1.4 manual",
@@ -59,11 +59,11 @@ public:
     }
 
     std::filesystem::path Installed(const std::string& suffix) const {
-        return win::HostPath(window.folder + suffix);
+        return files::HostPath(window.folder + suffix);
     }
 
     void Install() {
-        InstallSequence sequence(window, pacing, win::WindowsPath(dist),
+        InstallSequence sequence(window, pacing, files::WindowsPath(dist),
                                  win::GetSystemDirectoryA());
         sequence.PerformInstall();
     }

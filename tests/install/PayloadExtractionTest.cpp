@@ -147,10 +147,10 @@ TEST_F(Extraction, AMismatchWhileExtractingLeavesTheEarlierFile) {
     PutPayload(rows);
     const std::string program = installDir + paths::kProgram;
     test_files::Write(Host(program), "the earlier program");
-    DbConnection payload;
+    database::DbConnection payload;
     payload.SetConnectionString("Data Source=" + sourceDir + paths::kPayload);
     payload.Open();
-    DbQuery records(payload);
+    database::DbQuery records(payload);
     OpenPayloadRecords(records, sourceDir + paths::kPayload);
     EXPECT_EQ(
         ErrorOf([&] { SavePayloadRecord(records, program, {}).Place(); }),
@@ -164,7 +164,7 @@ TEST_F(Extraction, AMismatchWhileExtractingLeavesTheEarlierFile) {
 // upper-case digits are a digest, an empty or null value leaves the record unchecked.
 TEST_F(Extraction, AStoredValueThatIsNoDigestIsAnErrorNamingTheRecord) {
     const std::string sound = [&] {
-        RecordDigest digest(DigestKind::Xxh128);
+        database::RecordDigest digest(database::DigestKind::Xxh128);
         digest.Update("read-me", 7);
         return digest.HexDigest();
     }();
@@ -251,9 +251,9 @@ TEST_F(Extraction, AFailedWriteLeavesNoShortFile) {
         win::CreateDirectoryA(installDir);
         win::CreateDirectoryA(installDir + paths::kDataFolder);
         CopyPayloadIntoPlace(sourceDir, installDir, {});
-        DbConnection payloadCopy;
+        database::DbConnection payloadCopy;
         OpenSystemDatabase(payloadCopy, installDir);
-        DbQuery records(payloadCopy);
+        database::DbQuery records(payloadCopy);
         OpenPayloadRecords(records, sourceDir + paths::kPayload);
         const rlimit limit{1024 * 1024, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -284,8 +284,8 @@ TEST_F(Extraction, AFailedSwapIsAnErrorAndKeepsTheExtractedDatabase) {
          installDir + paths::kNewSystemDatabase},
     };
     for (const auto& c : cases) {
-        connection = std::make_unique<DbConnection>();
-        query = std::make_unique<DbQuery>(*connection);
+        connection = std::make_unique<database::DbConnection>();
+        query = std::make_unique<database::DbQuery>(*connection);
         win::CreateDirectoryA(installDir);
         win::CreateDirectoryA(installDir + paths::kDataFolder);
         CopyPayloadIntoPlace(sourceDir, installDir, {});

@@ -18,8 +18,8 @@ using testing_support::SqliteFile;
 
 namespace {
 
-std::string DigestOf(DigestKind kind, const std::optional<std::string>& bytes) {
-    RecordDigest digest(kind);
+std::string DigestOf(database::DigestKind kind, const std::optional<std::string>& bytes) {
+    database::RecordDigest digest(kind);
     if (bytes) digest.Update(bytes->data(), bytes->size());
     return digest.HexDigest();
 }
@@ -27,16 +27,17 @@ std::string DigestOf(DigestKind kind, const std::optional<std::string>& bytes) {
 class PayloadVerdict : public DataStepsTest {
 public:
     // The six usual rows, each carrying its digest of that kind.
-    std::vector<PayloadRow> Signed(DigestKind kind) {
+    std::vector<PayloadRow> Signed(database::DigestKind kind) {
         auto rows = SixRows();
         for (auto& row : rows) {
-            (kind == DigestKind::Xxh128 ? row.xxh128 : row.sha256) = DigestOf(kind, row.file);
+            (kind == database::DigestKind::Xxh128 ? row.xxh128 : row.sha256) =
+                DigestOf(kind, row.file);
         }
         return rows;
     }
     // Signed rows, then one changed after its digest was taken.
     std::vector<PayloadRow> Damaged(std::size_t index) {
-        auto rows = Signed(DigestKind::Xxh128);
+        auto rows = Signed(database::DigestKind::Xxh128);
         rows[index].file = rows[index].file.value_or("") + "!";
         return rows;
     }
@@ -76,20 +77,21 @@ TEST_F(PayloadVerdict, TheInstallerAndTheToolAgreeOnEveryPayload) {
         "CREATE TABLE SYSPARAMS (CN, CA, PN, DP, InsD, BkD, BkP);"
         "CREATE TABLE MMRecord (MEMID, MDate, MTime, BeiZhu, Uid);";
     const Case cases[] = {
-        {"signed by XXH128", [](auto& t) { t.PutPayload(t.Signed(DigestKind::Xxh128)); }, true},
-        {"signed by SHA256 only", [](auto& t) { t.PutPayload(t.Signed(DigestKind::Sha256)); },
+        {"signed by XXH128", [](auto& t) { t.PutPayload(t.Signed(database::DigestKind::Xxh128)); },
          true},
+        {"signed by SHA256 only",
+         [](auto& t) { t.PutPayload(t.Signed(database::DigestKind::Sha256)); }, true},
         {"no digest column", [](auto& t) { t.PutPayload(t.SixRows()); }, true},
         {"a row without a digest value",
          [](auto& t) {
-             auto rows = t.Signed(DigestKind::Xxh128);
+             auto rows = t.Signed(database::DigestKind::Xxh128);
              rows[3].xxh128 = "";
              t.PutPayload(rows);
          },
          true},
         {"seven rows, the seventh unsigned and damaged",
          [](auto& t) {
-             auto rows = t.Signed(DigestKind::Xxh128);
+             auto rows = t.Signed(database::DigestKind::Xxh128);
              rows.push_back({7, "extra", std::nullopt, std::string(32, '0')});
              t.PutPayload(rows);
          },
@@ -99,7 +101,7 @@ TEST_F(PayloadVerdict, TheInstallerAndTheToolAgreeOnEveryPayload) {
         {"no FDB column", [](auto& t) { t.PutSql("CREATE TABLE INSTDB (UID, Data)"); }, false},
         {"five rows",
          [](auto& t) {
-             auto rows = t.Signed(DigestKind::Xxh128);
+             auto rows = t.Signed(database::DigestKind::Xxh128);
              rows.pop_back();
              t.PutPayload(rows);
          },
@@ -109,7 +111,7 @@ TEST_F(PayloadVerdict, TheInstallerAndTheToolAgreeOnEveryPayload) {
         {"record 6 damaged", [](auto& t) { t.PutPayload(t.Damaged(5)); }, false},
         {"a malformed digest",
          [](auto& t) {
-             auto rows = t.Signed(DigestKind::Xxh128);
+             auto rows = t.Signed(database::DigestKind::Xxh128);
              rows[4].xxh128 = rows[4].xxh128->substr(1);
              t.PutPayload(rows);
          },

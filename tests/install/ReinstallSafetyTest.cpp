@@ -42,12 +42,12 @@ protected:
     // The flushes and renames of the host file unit join the window's events, so that one
     // list shows them against the finish page.
     void RecordFileEvents() {
-        win::SetFileEventObserver([this](win::FileEvent event, const fs::path& path) {
+        files::SetFileEventObserver([this](files::FileEvent event, const fs::path& path) {
             const char* kinds[] = {"flush file ", "rename ", "flush folder "};
             window.events.push_back(kinds[static_cast<int>(event)] + path.string());
         });
     }
-    void TearDown() override { win::SetFileEventObserver({}); }
+    void TearDown() override { files::SetFileEventObserver({}); }
 
     // The index of the first event at or after from, or past the end when there is none, so
     // that an expected order with a missing event fails.
@@ -67,7 +67,7 @@ protected:
         return rename;
     }
     fs::path Library() const {
-        return win::HostPath(win::GetSystemDirectoryA() + paths::kRuntimeLibrary);
+        return files::HostPath(win::GetSystemDirectoryA() + paths::kRuntimeLibrary);
     }
 };
 
@@ -138,7 +138,7 @@ TEST_F(ReinstallSafety, ADamagedRecordChangesNothingButTheKeptCopy) {
         try {
             Install();
             ADD_FAILURE() << "the installation reported success";
-        } catch (const SetupError& error) {
+        } catch (const core::SetupError& error) {
             EXPECT_NE(error.Message().find("the record with UID " + std::to_string(uid)),
                       std::string::npos)
                 << error.Message();
@@ -180,12 +180,12 @@ TEST_F(ReinstallSafety, ASecondInstallationIntoTheFolderIsRefusedAndTheFirstComp
         if (!refused.empty() || window.pump.now < 8000) return;
         FakeInstallWindow second;
         ProgressPacing secondPacing{second};
-        InstallSequence other(second, secondPacing, win::WindowsPath(dist),
+        InstallSequence other(second, secondPacing, files::WindowsPath(dist),
                               win::GetSystemDirectoryA());
         try {
             other.PerformInstall();
             refused = "(no error)";
-        } catch (const SetupError& error) {
+        } catch (const core::SetupError& error) {
             refused = error.Message();
         }
     };
@@ -210,13 +210,13 @@ TEST_F(ReinstallSafety, APayloadOrFolderThatCannotBeUsedIsNamed) {
              fs::remove(t.dist / "Setup.data");
              ASSERT_EQ(mkfifo((t.dist / "Setup.data").c_str(), 0644), 0);
          },
-         "Cannot open database " + win::WindowsPath(dist) + "\\Setup.data: it is not a file"},
+         "Cannot open database " + files::WindowsPath(dist) + "\\Setup.data: it is not a file"},
         {"a folder named Setup.data",
          [](ReinstallSafety& t) {
              fs::remove(t.dist / "Setup.data");
              fs::create_directory(t.dist / "Setup.data");
          },
-         "Cannot open database " + win::WindowsPath(dist) + "\\Setup.data: it is not a file"},
+         "Cannot open database " + files::WindowsPath(dist) + "\\Setup.data: it is not a file"},
         {"a missing parent of the install folder",
          [](ReinstallSafety& t) { t.window.folder = "C:\\nosuch\\deeper\\Korvane"; },
          "Cannot create the install folder C:\\nosuch\\deeper\\Korvane: the folder C:\\nosuch "
@@ -227,7 +227,7 @@ TEST_F(ReinstallSafety, APayloadOrFolderThatCannotBeUsedIsNamed) {
         try {
             Install();
             ADD_FAILURE() << c.what << ": the installation reported success";
-        } catch (const SetupError& error) {
+        } catch (const core::SetupError& error) {
             EXPECT_EQ(error.Message(), c.message) << c.what;
         }
         fs::remove_all(dist / "Setup.data");

@@ -24,9 +24,9 @@ protected:
         fs::create_directories(Host(installDir) / "Data");
         database = Host(installDir) / "Data" / "MachineData.qdb";
         WriteBytesOfCleanDatabase();
-        connection = std::make_unique<DbConnection>();
+        connection = std::make_unique<database::DbConnection>();
         OpenSystemDatabase(*connection, installDir);
-        query = std::make_unique<DbQuery>(*connection);
+        query = std::make_unique<database::DbQuery>(*connection);
     }
     void WriteBytesOfCleanDatabase() {
         test_files::Write(database, testing_support::CleanSystemDatabaseBytes(prefix.scratch()));
@@ -75,7 +75,7 @@ TEST_F(SystemParams, AMissingColumnStopsTheWriteAndStoresNothing) {
     try {
         WriteSystemParams(*query, {"Acme", "", "", ""}, installDir, kNow);
         FAIL() << "no error";
-    } catch (const SetupError& error) {
+    } catch (const core::SetupError& error) {
         EXPECT_EQ(error.Message(), "Field 'BkP' not found");
     }
     Release();

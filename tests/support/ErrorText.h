@@ -15,7 +15,7 @@ namespace testing_support {
 inline std::string ErrorOf(const std::function<void()>& action) {
     try {
         action();
-    } catch (const SetupError& error) {
+    } catch (const core::SetupError& error) {
         return error.Message();
     }
     return "(no error)";

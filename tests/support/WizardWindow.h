@@ -14,7 +14,7 @@
 namespace testing_support {
 
 struct WizardWindow {
-    WizardWindow() { win::EnsurePrefix(); }
+    WizardWindow() { registry::EnsurePrefix(); }
 
     // Shows the window and waits until it is active, so that keys reach it.
     void Open(unsigned clockSpeed = 1) {

@@ -31,7 +31,7 @@ std::string ShortcutError(ShortcutPlace place, const std::string& group = "",
                           const std::string& display = "") {
     try {
         CreateShortcut(kExe, place, group, display);
-    } catch (const SetupError& error) {
+    } catch (const core::SetupError& error) {
         return error.Message();
     }
     return {};
@@ -41,7 +41,7 @@ std::string ShortcutError(ShortcutPlace place, const std::string& group = "",
 class ShortcutPrefix {
 public:
     ShortcutPrefix() {
-        win::EnsurePrefix();
+        registry::EnsurePrefix();
         win::CoInitialize(nullptr);
         for (const auto& entry : fs::directory_iterator(scoped_.prefix() / "drive_c/users")) {
             home_ = "C:\\users\\" + cp936::FromUtf8(entry.path().filename().string());
@@ -88,7 +88,7 @@ public:
     std::set<std::string> Tree() const {
         std::set<std::string> paths;
         for (const auto& entry : fs::recursive_directory_iterator(scoped_.prefix() / "drive_c")) {
-            paths.insert(win::WindowsPath(entry.path()));
+            paths.insert(files::WindowsPath(entry.path()));
         }
         return paths;
     }
@@ -112,7 +112,7 @@ private:
 
 TEST(IsDirectory, FoldersOnly) {
     ShortcutPrefix prefix;
-    test_files::Write(win::HostPath("C:\\file.txt"), "x");
+    test_files::Write(files::HostPath("C:\\file.txt"), "x");
     EXPECT_TRUE(IsDirectory("C:\\windows"));
     EXPECT_TRUE(IsDirectory("c:\\WINDOWS\\"));
     EXPECT_TRUE(IsDirectory("C:\\"));
@@ -279,7 +279,7 @@ TEST(CreateShortcut, PlacesAndNames) {
         std::set<std::string> expected = {link};
         for (const std::string& folder : c.folders) expected.insert(prefix.Expand(folder));
         EXPECT_EQ(prefix.Added(), expected);
-        EXPECT_EQ(lnk_reader::LocalPath(win::HostPath(link)), cp936::ToUtf8(c.target));
+        EXPECT_EQ(lnk_reader::LocalPath(files::HostPath(link)), cp936::ToUtf8(c.target));
         EXPECT_EQ(test_files::Read(prefix.userReg()), reg);
         EXPECT_EQ(win::OpenKeyCount(), 0u);
     }
@@ -311,7 +311,7 @@ TEST(CreateShortcut, ExistingGroupAndFourCallsInARow) {
                        call.display);
         const std::string link = prefix.Expand(call.link);
         expected.insert(link);
-        EXPECT_EQ(lnk_reader::LocalPath(win::HostPath(link)), cp936::ToUtf8(call.target));
+        EXPECT_EQ(lnk_reader::LocalPath(files::HostPath(link)), cp936::ToUtf8(call.target));
     }
     EXPECT_EQ(prefix.Added(), expected);
     EXPECT_EQ(test_files::Read(prefix.userReg()), reg);  // the skeleton has every key it needs
@@ -344,7 +344,7 @@ TEST(CreateShortcut, QuickLaunchWithoutItsKeyCreatesTheKeyAndLinksInTheRoot) {
 
 TEST(CreateShortcut, GroupThatCannotBeMadeFallsBackToPrograms) {
     ShortcutPrefix prefix;
-    test_files::Write(win::HostPath(prefix.Expand("{programs}\\G")), "a file stands in the way");
+    test_files::Write(files::HostPath(prefix.Expand("{programs}\\G")), "a file stands in the way");
     CreateShortcut(kExe, ShortcutPlace::Programs, "G\\H", "K");
     EXPECT_EQ(prefix.Added(), (std::set<std::string>{prefix.Expand("{programs}\\G"),
                                                      prefix.Expand("{programs}\\K.lnk")}));
@@ -391,7 +391,7 @@ TEST(CreateShortcut, BadSurroundingsNeverCrashNorRewriteTheRegistry) {
     {
         SCOPED_TRACE("desktop folder that is a file: no link, no error");
         ShortcutPrefix prefix;
-        const fs::path desktop = win::HostPath(prefix.Expand("{desktop}"));
+        const fs::path desktop = files::HostPath(prefix.Expand("{desktop}"));
         fs::remove(desktop);
         test_files::Write(desktop, "in the way");
         EXPECT_NO_THROW(CreateShortcut(kExe, ShortcutPlace::Desktop, "", ""));
@@ -400,7 +400,7 @@ TEST(CreateShortcut, BadSurroundingsNeverCrashNorRewriteTheRegistry) {
     {
         SCOPED_TRACE("desktop on a drive whose link points nowhere: no link, no error");
         ShortcutPrefix prefix;
-        fs::create_symlink("/nonexistent/korvane", win::PrefixRoot() / "dosdevices/d:");
+        fs::create_symlink("/nonexistent/korvane", files::PrefixRoot() / "dosdevices/d:");
         prefix.SetShellFolderLine("Desktop", "\"Desktop\"=\"D:\\\\Desktop\"");
         EXPECT_NO_THROW(CreateShortcut(kExe, ShortcutPlace::Desktop, "", ""));
         EXPECT_TRUE(prefix.Added().empty());

@@ -22,12 +22,12 @@ namespace fs = std::filesystem;
 
 // What build stores: damage is all a digest kept beside the bytes can reveal, and this one
 // keeps pace with the disk.
-constexpr DigestKind kBuildDigest = DigestKind::Xxh128;
+constexpr database::DigestKind kBuildDigest = database::DigestKind::Xxh128;
 
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
 
-using engine::Handle;
-using engine::Statement;
+using database::engine::Handle;
+using database::engine::Statement;
 
 using payload_format::kNameColumn;
 const std::string kTable = payload_format::kTable;
@@ -35,7 +35,7 @@ const std::string kFileColumn = payload_format::kFileColumn;
 
 // A file the tool reads, refused unless it is an SQLite database.
 Handle OpenReadOnly(const fs::path& file) {
-    if (engine::KindOfFile(file) != engine::FileKind::SQLite) {
+    if (database::engine::KindOfFile(file) != database::engine::FileKind::SQLite) {
         Fail(file.string() + ": not an SQLite database");
     }
     return Handle(file.string(), SQLITE_OPEN_READONLY, file.string());
@@ -43,9 +43,9 @@ Handle OpenReadOnly(const fs::path& file) {
 
 // The digest kind a row carries, picked by the shared rule's order: the first of the digest
 // columns, from firstColumn on as DigestSelectList gives them, that holds a value.
-std::optional<DigestKind> StoredDigestKind(const Statement& row, int firstColumn) {
-    for (std::size_t i = 0; i < std::size(kDigestKinds); ++i) {
-        if (!row.Text(firstColumn + static_cast<int>(i)).empty()) return kDigestKinds[i];
+std::optional<database::DigestKind> StoredDigestKind(const Statement& row, int firstColumn) {
+    for (std::size_t i = 0; i < std::size(database::kDigestKinds); ++i) {
+        if (!row.Text(firstColumn + static_cast<int>(i)).empty()) return database::kDigestKinds[i];
     }
     return std::nullopt;
 }
@@ -83,9 +83,9 @@ void RefuseUnfitFiles(const PayloadFiles& files) {
 std::string FileDigest(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) Fail(file.string() + ": cannot be read");
-    std::vector<char> chunk(engine::kChunkSize);
-    RecordDigest digest(kBuildDigest);
-    while (in.read(chunk.data(), engine::kChunkSize) || in.gcount() > 0) {
+    std::vector<char> chunk(database::engine::kChunkSize);
+    database::RecordDigest digest(kBuildDigest);
+    while (in.read(chunk.data(), database::engine::kChunkSize) || in.gcount() > 0) {
         digest.Update(chunk.data(), static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) Fail(file.string() + ": read failed");
@@ -97,18 +97,18 @@ std::string FileDigest(const fs::path& file) {
 std::string StreamFileIntoBlob(Handle& db, std::int64_t rowid, const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) Fail(file.string() + ": cannot be read");
-    std::vector<char> chunk(engine::kChunkSize);
-    RecordDigest digest(kBuildDigest);
+    std::vector<char> chunk(database::engine::kChunkSize);
+    database::RecordDigest digest(kBuildDigest);
     int offset = 0;
     try {
-        engine::Blob blob(db.get(), {kTable, kFileColumn, rowid}, true);
-        while (in.read(chunk.data(), engine::kChunkSize) || in.gcount() > 0) {
+        database::engine::Blob blob(db.get(), {kTable, kFileColumn, rowid}, true);
+        while (in.read(chunk.data(), database::engine::kChunkSize) || in.gcount() > 0) {
             const auto length = static_cast<int>(in.gcount());
             digest.Update(chunk.data(), static_cast<std::size_t>(length));
             blob.Write(chunk.data(), length, offset);
             offset += length;
         }
-    } catch (const SetupError& error) {
+    } catch (const core::SetupError& error) {
         Fail(file.string() + ": " + error.Message());
     }
     if (in.bad() || offset != static_cast<std::int64_t>(fs::file_size(file))) {
@@ -122,7 +122,7 @@ void WritePayload(const fs::path& out, const PayloadFiles& files) {
     // Large pages: the installer reads each value by rowid, page after page.
     db.Exec("PRAGMA page_size = 65536; PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
     // FDB last: SQLite then writes a zeroblob's pages without making the zeros in memory.
-    const std::string digestColumn(DigestColumn(kBuildDigest));
+    const std::string digestColumn(database::DigestColumn(kBuildDigest));
     db.Exec("CREATE TABLE INSTDB (UID INTEGER PRIMARY KEY, Name TEXT NOT NULL, " + digestColumn +
             " TEXT, FDB BLOB)");
     db.Exec("BEGIN");
@@ -152,8 +152,8 @@ void WritePayload(const fs::path& out, const PayloadFiles& files) {
 // payload's own column, or NULL where it has none.
 std::string DigestSelectList(const std::set<std::string>& columns) {
     std::string list;
-    for (const DigestKind kind : kDigestKinds) {
-        const std::string column(DigestColumn(kind));
+    for (const database::DigestKind kind : database::kDigestKinds) {
+        const std::string column(database::DigestColumn(kind));
         list += ", " + (columns.count(column) ? column : std::string("NULL"));
     }
     return list;
@@ -167,7 +167,7 @@ std::string RowText(const payload_format::RecordRef& record) {
 // A problem of the shared check, as a release engineer reads it.
 std::string ProblemText(const payload_format::Problem& problem) {
     using payload_format::Fault;
-    const std::string digest(DigestName(problem.digest));
+    const std::string digest(database::DigestName(problem.digest));
     switch (problem.fault) {
         case Fault::Unopened:
             return problem.detail;
@@ -181,7 +181,8 @@ std::string ProblemText(const payload_format::Problem& problem) {
         case Fault::Unreadable:
             return RowText(problem.record) + " cannot be read: " + problem.detail;
         case Fault::MalformedDigest:
-            return RowText(problem.record) + ": its " + std::string(DigestColumn(problem.digest)) +
+            return RowText(problem.record) + ": its " +
+                   std::string(database::DigestColumn(problem.digest)) +
                    " value is not a well-formed " + digest + " digest";
         case Fault::Mismatch:
             return RowText(problem.record) + " does not match its " + digest + " checksum";
@@ -262,7 +263,7 @@ std::vector<Entry> List(const fs::path& payloadFile) {
 }
 
 CheckResult Check(const fs::path& payloadFile) {
-    DbConnection connection;
+    database::DbConnection connection;
     connection.SetHostFile(payloadFile);
     const auto verdict = payload_format::CheckPayload(connection);
     CheckResult result;

@@ -31,7 +31,7 @@ struct Entry {
     std::int64_t size = -1;  // -1 for a NULL value
     std::string name;        // empty when the payload has no Name column
     // The digest the row carries, as the installer picks it; its value is not looked at.
-    std::optional<DigestKind> digest;
+    std::optional<database::DigestKind> digest;
 };
 // The rows of INSTDB in UID order, without reading their values.
 std::vector<Entry> List(const std::filesystem::path& payloadFile);
@@ -45,7 +45,7 @@ struct CheckResult {
     // Whether INSTDB has a digest column at all; without one records are read but not compared.
     bool hasDigestColumn = false;
     // How many records matched the digest they carry, by its kind.
-    std::map<DigestKind, int> checkedBy;
+    std::map<database::DigestKind, int> checkedBy;
 };
 // The installer's own check (utils/PayloadFormat.h): each of the six records is read in full
 // and compared with the digest it carries, XXH128 first, else SHA256, and the second must be

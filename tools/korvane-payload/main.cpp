@@ -62,7 +62,8 @@ int ListCommand(const std::string& file) {
     for (const auto& entry : payload::List(file)) {
         std::cout << entry.uid << '\t' << (entry.size < 0 ? "NULL" : std::to_string(entry.size))
                   << '\t' << entry.name << '\t'
-                  << (entry.digest ? DigestName(*entry.digest) : std::string_view("-")) << '\n';
+                  << (entry.digest ? database::DigestName(*entry.digest) : std::string_view("-"))
+                  << '\n';
     }
     return kOk;
 }
@@ -75,7 +76,7 @@ std::string DigestsChecked(const payload::CheckResult& result) {
         text += text.empty() ? std::to_string(records) + (records == 1 ? " record" : " records") +
                                    " checked by "
                              : ", " + std::to_string(records) + " by ";
-        text += DigestName(kind);
+        text += database::DigestName(kind);
     }
     return text;
 }

@@ -25,13 +25,14 @@ TEST(CodePage, LiteralsAreWrittenInUtf8AndHeldInCodePage936) {
     EXPECT_EQ("C:\\a"_gbk, "C:\\a");
     EXPECT_EQ("a\0中"_gbk, std::string("a\0", 2) + kZhong);  // the whole literal, NUL included
     EXPECT_EQ(""_gbk, "");
-    EXPECT_THROW("\U0001F600"_gbk, SetupError);  // an emoji has no GBK form
+    EXPECT_THROW("\U0001F600"_gbk, core::SetupError);  // an emoji has no GBK form
 }
 
 TEST(CodePage, RefusesWhatCannotBeConverted) {
-    EXPECT_THROW(cp936::FromUtf8("\xF0\x9F\x98\x80"), SetupError);  // an emoji has no GBK form
-    EXPECT_THROW(cp936::ToUtf8("\xD6"), SetupError);                // a lead byte cut off
-    EXPECT_THROW(cp936::FromUtf8("\xC3"), SetupError);              // broken UTF-8
+    EXPECT_THROW(cp936::FromUtf8("\xF0\x9F\x98\x80"),
+                 core::SetupError);                           // an emoji has no GBK form
+    EXPECT_THROW(cp936::ToUtf8("\xD6"), core::SetupError);    // a lead byte cut off
+    EXPECT_THROW(cp936::FromUtf8("\xC3"), core::SetupError);  // broken UTF-8
 }
 
 struct DelimiterCase {
@@ -77,7 +78,7 @@ TEST(CodePage, TrimsBytesUpToSpaceOnly) {
 }
 
 TEST(SetupErrorText, FillsThePatternsPlaceholder) {
-    EXPECT_EQ(FormatMessage("Field '%s' not found", "FDB"), "Field 'FDB' not found");
+    EXPECT_EQ(core::FormatMessage("Field '%s' not found", "FDB"), "Field 'FDB' not found");
 }
 
 }  // namespace

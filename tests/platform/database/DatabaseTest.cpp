@@ -65,9 +65,9 @@ private:
 class Engine : public ::testing::Test {
 public:  // the cases of a table reach in
     void SetUp() override {
-        win::EnsurePrefix();
+        registry::EnsurePrefix();
         fs::create_directories(prefix.prefix() / "drive_c" / "db");
-        file = win::HostPath(path);
+        file = files::HostPath(path);
         SqliteFile db(file);
         db.Exec(
             "CREATE TABLE T (ID INTEGER, Name TEXT, Extra TEXT, Data BLOB);"
@@ -88,8 +88,8 @@ public:  // the cases of a table reach in
     ScopedPrefix prefix;
     std::string path = "C:\\db\\test.qdb";
     fs::path file;
-    DbConnection connection;
-    DbQuery query{connection};
+    database::DbConnection connection;
+    database::DbQuery query{connection};
 };
 
 TEST_F(Engine, CursorStartsOnTheFirstRowAndStaysOnTheLastAtTheEnd) {

@@ -20,7 +20,8 @@ std::string LibraryXxh128(const std::string& bytes) {
         {reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest});
 }
 
-std::string KernelXxh128(const Xxh128Kernel& kernel, const std::string& bytes, std::size_t piece) {
+std::string KernelXxh128(const database::Xxh128Kernel& kernel, const std::string& bytes,
+                         std::size_t piece) {
     void* state = kernel.create();
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         kernel.update(state, bytes.data() + at, std::min(piece, bytes.size() - at));
@@ -45,9 +46,9 @@ std::vector<std::string> Inputs() {
 }
 
 TEST(RecordDigest, BothXxh128KernelsGiveTheLibrarysDigestHoweverTheBytesArrive) {
-    std::vector<std::pair<const char*, const Xxh128Kernel*>> kernels = {
-        {"baseline", &kXxh128Baseline}};
-    if (__builtin_cpu_supports("avx2")) kernels.emplace_back("avx2", &kXxh128Avx2);
+    std::vector<std::pair<const char*, const database::Xxh128Kernel*>> kernels = {
+        {"baseline", &database::kXxh128Baseline}};
+    if (__builtin_cpu_supports("avx2")) kernels.emplace_back("avx2", &database::kXxh128Avx2);
     for (const auto& input : Inputs()) {
         const std::string expected = LibraryXxh128(input);
         for (const auto& [name, kernel] : kernels) {
@@ -64,18 +65,19 @@ TEST(RecordDigest, BothXxh128KernelsGiveTheLibrarysDigestHoweverTheBytesArrive) 
 
 TEST(RecordDigest, StartsAfreshAfterEachDigest) {
     const struct {
-        DigestKind kind;
+        database::DigestKind kind;
         const char* abc;
     } cases[] = {
-        {DigestKind::Xxh128, nullptr},
-        {DigestKind::Sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {database::DigestKind::Xxh128, nullptr},
+        {database::DigestKind::Sha256,
+         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
     };
     for (const auto& c : cases) {
-        RecordDigest digest(c.kind);
+        database::RecordDigest digest(c.kind);
         digest.Update("abc", 3);
         const std::string first = digest.HexDigest();
         digest.Update("abc", 3);
-        EXPECT_EQ(digest.HexDigest(), first) << DigestName(c.kind);
+        EXPECT_EQ(digest.HexDigest(), first) << database::DigestName(c.kind);
         EXPECT_EQ(first, c.abc ? std::string(c.abc) : LibraryXxh128("abc"));
     }
 }
@@ -84,32 +86,32 @@ TEST(RecordDigest, AStoredDigestIsExactlyItsHexadecimalDigits) {
     const std::string xxh(32, 'a');
     const std::string sha(64, '0');
     const struct {
-        DigestKind kind;
+        database::DigestKind kind;
         std::string text;
         bool digest;
     } cases[] = {
-        {DigestKind::Xxh128, xxh, true},
-        {DigestKind::Xxh128, "0123456789ABCDEFabcdef0123456789", true},
-        {DigestKind::Xxh128, xxh.substr(1), false},
-        {DigestKind::Xxh128, xxh + "a", false},
-        {DigestKind::Xxh128, " " + xxh.substr(1), false},
-        {DigestKind::Xxh128, xxh.substr(1) + "\n", false},
-        {DigestKind::Xxh128, xxh.substr(1) + "g", false},
-        {DigestKind::Xxh128, sha, false},
-        {DigestKind::Sha256, sha, true},
-        {DigestKind::Sha256, xxh, false},
-        {DigestKind::Sha256, "", false},
+        {database::DigestKind::Xxh128, xxh, true},
+        {database::DigestKind::Xxh128, "0123456789ABCDEFabcdef0123456789", true},
+        {database::DigestKind::Xxh128, xxh.substr(1), false},
+        {database::DigestKind::Xxh128, xxh + "a", false},
+        {database::DigestKind::Xxh128, " " + xxh.substr(1), false},
+        {database::DigestKind::Xxh128, xxh.substr(1) + "\n", false},
+        {database::DigestKind::Xxh128, xxh.substr(1) + "g", false},
+        {database::DigestKind::Xxh128, sha, false},
+        {database::DigestKind::Sha256, sha, true},
+        {database::DigestKind::Sha256, xxh, false},
+        {database::DigestKind::Sha256, "", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsDigestText(c.kind, c.text), c.digest)
-            << DigestName(c.kind) << " '" << c.text << "'";
+        EXPECT_EQ(database::IsDigestText(c.kind, c.text), c.digest)
+            << database::DigestName(c.kind) << " '" << c.text << "'";
     }
 }
 
 TEST(RecordDigest, AStoredDigestMatchesInEitherCase) {
-    EXPECT_TRUE(SameDigest("00ABcd", "00abcd"));
-    EXPECT_FALSE(SameDigest("00abce", "00abcd"));
-    EXPECT_FALSE(SameDigest("00abc", "00abcd"));
+    EXPECT_TRUE(database::SameDigest("00ABcd", "00abcd"));
+    EXPECT_FALSE(database::SameDigest("00abce", "00abcd"));
+    EXPECT_FALSE(database::SameDigest("00abc", "00abcd"));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(Sha256, GivesTheStandardDigestsHoweverTheBytesArrive) {
         {"a million a", std::string(1000000, 'a'),
          "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    Sha256 sha;
+    database::Sha256 sha;
     for (const auto& v : vectors) {
         sha.Update(v.message.data(), v.message.size());
         EXPECT_EQ(sha.HexDigest(), v.digest) << v.what << ", whole";

@@ -25,7 +25,7 @@ struct HostCase {
 
 TEST(Paths, WindowsPathsMapToHostPaths) {
     ScopedPrefix scoped;
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     fs::create_directories(scoped.prefix() / "drive_c/Program Files/Korvane");
     fs::create_directories(scoped.prefix() / "drive_c" / "中文" / "誠");
     const HostCase cases[] = {
@@ -47,13 +47,13 @@ TEST(Paths, WindowsPathsMapToHostPaths) {
     };
     for (const HostCase& c : cases) {
         const fs::path expected = c.host[0] == '/' ? fs::path(c.host) : scoped.prefix() / c.host;
-        EXPECT_EQ(win::HostPath(c.windows), fs::weakly_canonical(expected)) << c.windows;
+        EXPECT_EQ(files::HostPath(c.windows), fs::weakly_canonical(expected)) << c.windows;
     }
 }
 
 TEST(Paths, UnreachablePathsAreErrorsNamingTheDrive) {
     ScopedPrefix scoped;
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     fs::create_symlink(scoped.scratch() / "nowhere", scoped.prefix() / "dosdevices/e:");
     const struct {
         std::string path;
@@ -66,20 +66,20 @@ TEST(Paths, UnreachablePathsAreErrorsNamingTheDrive) {
         {"C:\\\xD6", "in the path C:\\\xD6"},  // a lead byte without its trail byte
     };
     for (const auto& c : cases) {
-        const std::string message = ErrorOf([&] { win::HostPath(c.path); });
+        const std::string message = ErrorOf([&] { files::HostPath(c.path); });
         EXPECT_NE(message.find(c.named), std::string::npos) << c.path << ": " << message;
     }
 }
 
 TEST(Paths, FileCallsNeedAPrefixButDoNotMakeOne) {
     ScopedPrefix scoped;
-    EXPECT_NE(ErrorOf([] { win::HostPath("C:\\windows"); }).find("C:"), std::string::npos);
+    EXPECT_NE(ErrorOf([] { files::HostPath("C:\\windows"); }).find("C:"), std::string::npos);
     EXPECT_FALSE(fs::exists(scoped.prefix()));
 }
 
 TEST(Paths, HostPathsMapBackThroughTheDriveThatHoldsThem) {
     ScopedPrefix scoped;
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     const fs::path data = scoped.scratch() / "data";
     fs::create_directories(data / "中文");
     fs::create_directory_symlink(data, scoped.prefix() / "dosdevices/d:");
@@ -94,19 +94,19 @@ TEST(Paths, HostPathsMapBackThroughTheDriveThatHoldsThem) {
     };
     for (const HostCase& c : cases) {
         const fs::path host = c.host[0] == '/' ? fs::path(c.host) : scoped.prefix() / c.host;
-        EXPECT_EQ(win::WindowsPath(host), c.windows) << host;
-        EXPECT_EQ(win::WindowsPath(host / "x/../"), c.windows) << host;
+        EXPECT_EQ(files::WindowsPath(host), c.windows) << host;
+        EXPECT_EQ(files::WindowsPath(host / "x/../"), c.windows) << host;
     }
     // Through the prefix's own link as well as the folder it points to.
-    EXPECT_EQ(win::WindowsPath(scoped.prefix() / "dosdevices/c:/windows"), "C:\\windows");
+    EXPECT_EQ(files::WindowsPath(scoped.prefix() / "dosdevices/c:/windows"), "C:\\windows");
     // A name that code page 936 cannot write.
-    const std::string message = ErrorOf([&] { win::WindowsPath(data / "\xF0\x9F\x98\x80"); });
+    const std::string message = ErrorOf([&] { files::WindowsPath(data / "\xF0\x9F\x98\x80"); });
     EXPECT_NE(message.find("data/\\xF0\\x9F\\x98\\x80"), std::string::npos) << message;
 }
 
 TEST(Paths, HostNamesThatCannotBeWindowsNamesAreRefusedAndShown) {
     ScopedPrefix scoped;
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     const fs::path driveC = scoped.prefix() / "drive_c";
     const struct {
         std::string name;   // one host folder below drive_c
@@ -120,22 +120,22 @@ TEST(Paths, HostNamesThatCannotBeWindowsNamesAreRefusedAndShown) {
     };
     for (const auto& c : cases) {
         fs::create_directories(driveC / c.name);
-        const std::string message = ErrorOf([&] { win::WindowsPath(driveC / c.name); });
+        const std::string message = ErrorOf([&] { files::WindowsPath(driveC / c.name); });
         EXPECT_NE(message.find("in the path"), std::string::npos) << c.name << ": " << message;
-        EXPECT_EQ(win::ShownWindowsPath(driveC / c.name), c.shown) << c.name;
+        EXPECT_EQ(files::ShownWindowsPath(driveC / c.name), c.shown) << c.name;
     }
 }
 
 TEST(Paths, DottedHostNamesStayInTheFolderThatHoldsThem) {
     ScopedPrefix scoped;
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     const fs::path chosen = scoped.prefix() / "drive_c/chosen";
     for (const std::string name : {"...", "..x", ".x", "x..", "x.", ".誠"}) {
         fs::create_directories(chosen / name);
-        const std::string windows = win::WindowsPath(chosen / name);
+        const std::string windows = files::WindowsPath(chosen / name);
         EXPECT_EQ(windows, "C:\\chosen\\" + cp936::FromUtf8(name));
-        EXPECT_EQ(win::ShownWindowsPath(chosen / name), windows);
-        EXPECT_EQ(win::HostPath(windows), chosen / name) << name;
+        EXPECT_EQ(files::ShownWindowsPath(chosen / name), windows);
+        EXPECT_EQ(files::HostPath(windows), chosen / name) << name;
     }
 }
 

@@ -23,7 +23,7 @@ namespace {
 class WinFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        win::EnsurePrefix();
+        registry::EnsurePrefix();
         fs::create_directories(host(""));
     }
     fs::path host(const std::string& name) const {
@@ -198,14 +198,14 @@ TEST_F(WinFiles, CopyStoppedByTheHookLeavesTheTargetAsItWas) {
 
 TEST(WinFilesFacts, SystemDirectoryModuleAndErrorMode) {
     ScopedPrefix scoped;
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     EXPECT_EQ(win::GetSystemDirectoryA(), "C:\\windows\\system32");
     const std::string self = win::GetModuleFileNameA();
     EXPECT_EQ(self.rfind("Z:\\", 0), 0u) << self;  // the test program lives outside the prefix
-    EXPECT_EQ(win::HostPath(self), fs::read_symlink("/proc/self/exe"));
+    EXPECT_EQ(files::HostPath(self), fs::read_symlink("/proc/self/exe"));
     // The program's folder, as the install takes it: everything before the last "\".
     const std::string folder = self.substr(0, cp936::LastDelimiter(self, "\\"));
-    EXPECT_EQ(win::HostPath(folder), fs::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_EQ(files::HostPath(folder), fs::read_symlink("/proc/self/exe").parent_path());
 
     const win::UINT before = win::SetErrorMode(win::SEM_FAILCRITICALERRORS);
     EXPECT_EQ(win::SetErrorMode(before), win::SEM_FAILCRITICALERRORS);

@@ -36,7 +36,7 @@ TEST(Prefix, MissingPrefixGetsTheSkeleton) {
     ScopedPrefix scoped;
     const fs::path prefix = scoped.prefix();
     ASSERT_FALSE(fs::exists(prefix));
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
 
     EXPECT_EQ(fs::read_symlink(prefix / "dosdevices/c:"), "../drive_c");
     EXPECT_EQ(fs::read_symlink(prefix / "dosdevices/z:"), "/");
@@ -96,7 +96,7 @@ std::vector<std::string> Tree(const fs::path& root) {
 class PersonsPrefix : public ::testing::Test {
 protected:
     void SetUp() override {
-        win::EnsurePrefix();
+        registry::EnsurePrefix();
         const fs::path home = prefix() / "drive_c/users" / Login();
         fs::remove_all(prefix() / "drive_c/windows/system32");
         fs::remove_all(prefix() / "drive_c/Program Files");
@@ -125,14 +125,14 @@ protected:
 
 TEST_F(PersonsPrefix, StartUpChangesNothingOfIt) {
     const std::vector<std::string> before = Tree(scoped_.scratch());
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     EXPECT_EQ(Tree(scoped_.scratch()), before);
     EXPECT_FALSE(fs::exists(scoped_.scratch() / "x"));
     EXPECT_EQ(test_files::Read(prefix() / "user.reg"), reg_);
 }
 
 TEST_F(PersonsPrefix, TheInstallationMakesTheFoldersItWritesInto) {
-    win::EnsureStandardFolders();
+    registry::EnsureStandardFolders();
     EXPECT_TRUE(fs::is_directory(prefix() / "drive_c/windows/system32"));
     EXPECT_TRUE(fs::is_directory(prefix() / "drive_c/Program Files"));
     EXPECT_TRUE(fs::is_directory(desktop_));
@@ -147,14 +147,14 @@ TEST_F(PersonsPrefix, TheInstallationMakesTheFoldersItWritesInto) {
 
 TEST(Prefix, UnusableFoldersAreLeftToTheStepsThatWriteIntoThem) {
     ScopedPrefix scoped;
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     const fs::path desktop = scoped.prefix() / "drive_c/users" / Login() / "Desktop";
     const fs::path system32 = scoped.prefix() / "drive_c/windows/system32";
     fs::remove_all(desktop);
     fs::remove_all(system32);
     test_files::Write(desktop, "a file where the desktop folder should be");
     test_files::Write(system32, "a file where the system folder should be");
-    EXPECT_NO_THROW(win::EnsureStandardFolders());
+    EXPECT_NO_THROW(registry::EnsureStandardFolders());
     EXPECT_TRUE(fs::is_regular_file(desktop));
     EXPECT_TRUE(fs::is_regular_file(system32));
     EXPECT_TRUE(fs::is_directory(scoped.prefix() / "drive_c/Program Files"));
@@ -164,19 +164,19 @@ TEST(Prefix, BadPrefixesGiveErrorsNamingThePath) {
     ScopedPrefix scoped;
     // A prefix that cannot be created: below a file system that takes no new folders.
     setenv("WINEPREFIX", "/proc/korvane-prefix", 1);
-    EXPECT_NE(ErrorOf(win::EnsurePrefix).find("/proc/korvane-prefix"), std::string::npos);
+    EXPECT_NE(ErrorOf(registry::EnsurePrefix).find("/proc/korvane-prefix"), std::string::npos);
 
     // A prefix that is a file.
     { std::ofstream(scoped.prefix()) << "x"; }
     setenv("WINEPREFIX", scoped.prefix().c_str(), 1);
-    EXPECT_NE(ErrorOf(win::EnsurePrefix).find(scoped.prefix().string()), std::string::npos);
+    EXPECT_NE(ErrorOf(registry::EnsurePrefix).find(scoped.prefix().string()), std::string::npos);
     fs::remove(scoped.prefix());
 
     // An existing prefix whose drive C: link points nowhere.
-    win::EnsurePrefix();
+    registry::EnsurePrefix();
     fs::remove(scoped.prefix() / "dosdevices/c:");
     fs::create_symlink("../gone", scoped.prefix() / "dosdevices/c:");
-    const std::string message = ErrorOf(win::EnsurePrefix);
+    const std::string message = ErrorOf(registry::EnsurePrefix);
     EXPECT_NE(message.find("C:"), std::string::npos) << message;
     EXPECT_NE(message.find("dosdevices/c:"), std::string::npos) << message;
 }
@@ -191,16 +191,16 @@ TEST(Prefix, ReadOnlyPrefixFolderIsReportedByName) {
                                          fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(scoped.scratch(), fs::perms::others_exec, fs::perm_options::add);
     testing_support::Unprivileged asSomebodyElse;
-    EXPECT_NE(ErrorOf(win::EnsurePrefix).find(scoped.prefix().string()), std::string::npos);
+    EXPECT_NE(ErrorOf(registry::EnsurePrefix).find(scoped.prefix().string()), std::string::npos);
 }
 
 TEST(Prefix, RootIsWinePrefixElseHomeWine) {
     ScopedPrefix scoped;
-    EXPECT_EQ(win::PrefixRoot(), scoped.prefix());
+    EXPECT_EQ(files::PrefixRoot(), scoped.prefix());
     const std::string home = getenv("HOME") ? getenv("HOME") : "";
     unsetenv("WINEPREFIX");
     setenv("HOME", "/home/somebody", 1);
-    EXPECT_EQ(win::PrefixRoot(), fs::path("/home/somebody/.wine"));
+    EXPECT_EQ(files::PrefixRoot(), fs::path("/home/somebody/.wine"));
     setenv("HOME", home.c_str(), 1);
 }
 

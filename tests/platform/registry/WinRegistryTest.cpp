@@ -348,12 +348,12 @@ TEST(RegText, EscapesAsWineDoes) {
         {u"\x01x", "\\1x"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(win::regtext::Escape(c.text, "\""), c.escaped);
+        EXPECT_EQ(registry::regtext::Escape(c.text, "\""), c.escaped);
         const std::string quoted = c.escaped + "\"";
         size_t pos = 0;
-        EXPECT_EQ(win::regtext::Unescape(quoted, pos, '"'), c.text) << c.escaped;
+        EXPECT_EQ(registry::regtext::Unescape(quoted, pos, '"'), c.text) << c.escaped;
     }
-    EXPECT_EQ(win::regtext::Escape(u"[a]", "[]"), "\\[a\\]");
+    EXPECT_EQ(registry::regtext::Escape(u"[a]", "[]"), "\\[a\\]");
 }
 
 }  // namespace

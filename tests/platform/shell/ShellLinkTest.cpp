@@ -21,7 +21,7 @@ namespace {
 class ShellLinkObject : public ::testing::Test {
 protected:
     void SetUp() override {
-        win::EnsurePrefix();
+        registry::EnsurePrefix();
         win::CoInitialize(nullptr);
     }
     void TearDown() override { win::CoUninitialize(); }

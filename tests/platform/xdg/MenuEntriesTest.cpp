@@ -49,26 +49,26 @@ public:
           data_("XDG_DATA_HOME", (home_ / "data").string()),
           config_("XDG_CONFIG_HOME", (home_ / "config").string()),
           locales_("LOCPATH", (scoped_.scratch() / "no-locales").string()) {
-        win::EnsurePrefix();
+        registry::EnsurePrefix();
         win::CoInitialize(nullptr);
     }
     ~EntriesScene() { win::CoUninitialize(); }
     EntriesScene(const EntriesScene&) = delete;
     EntriesScene& operator=(const EntriesScene&) = delete;
 
-    std::string Programs() const { return win::RegisteredShellFolder("Programs"); }
-    std::string Desktop() const { return win::RegisteredShellFolder("Desktop"); }
+    std::string Programs() const { return registry::RegisteredShellFolder("Programs"); }
+    std::string Desktop() const { return registry::RegisteredShellFolder("Desktop"); }
 
     // Saves a link to target (UTF-8) at the Windows path linkPath (UTF-8), making its folder.
     void Save(const std::string& target, const std::string& linkPath) {
-        fs::create_directories(win::HostPath(cp936::FromUtf8(linkPath)).parent_path());
+        fs::create_directories(files::HostPath(cp936::FromUtf8(linkPath)).parent_path());
         ASSERT_EQ(SaveLink(cp936::FromUtf8(target), cp936::FromUtf8(linkPath)), win::S_OK)
             << linkPath;
     }
 
     // The installed file a program target names: a placeholder unless bytes are given.
     fs::path Install(const std::string& target, const std::string& bytes = "Placeholder\n") {
-        const fs::path file = win::HostPath(cp936::FromUtf8(target));
+        const fs::path file = files::HostPath(cp936::FromUtf8(target));
         fs::create_directories(file.parent_path());
         test_files::Write(file, bytes);
         return file;
@@ -134,7 +134,7 @@ TEST_F(MenuEntriesTest, ProgramsLinksGetEntryDirectoriesAndMenu) {
         SCOPED_TRACE(c.name);
         const bool program = c.target.ends_with(".exe");
         const fs::path installed =
-            program ? Install(c.target) : win::HostPath(cp936::FromUtf8(c.target));
+            program ? Install(c.target) : files::HostPath(cp936::FromUtf8(c.target));
         Save(c.target, cp936::ToUtf8(Programs()) + "\\" + c.group + "\\" + c.name + ".lnk");
 
         fs::path entryFile = home_ / "data/applications/wine/Programs";
@@ -164,7 +164,7 @@ TEST_F(MenuEntriesTest, ProgramsLinksGetEntryDirectoriesAndMenu) {
         if (program) {
             ASSERT_EQ(arguments.size(), 1u);
             EXPECT_EQ(arguments[0], c.target);
-            EXPECT_TRUE(fs::equivalent(win::HostPath(cp936::FromUtf8(arguments[0])), installed));
+            EXPECT_TRUE(fs::equivalent(files::HostPath(cp936::FromUtf8(arguments[0])), installed));
         } else {
             EXPECT_EQ(arguments, (std::vector<std::string>{"start", "/unix", installed.string()}));
         }
@@ -241,7 +241,7 @@ TEST_F(MenuEntriesTest, DesktopLinksGoIntoTheDesktopFolder) {
             test_files::Write(home_ / "config/user-dirs.dirs", *c.userDirs);
         }
         const fs::path folder = c.folder.starts_with('/') ? fs::path(c.folder) : home_ / c.folder;
-        EXPECT_EQ(xdg::DesktopDir().lexically_normal(), folder.lexically_normal());
+        EXPECT_EQ(files::DesktopDir().lexically_normal(), folder.lexically_normal());
 
         const std::string target = "C:\\Program Files\\Korvane\\Korvane.exe";
         const fs::path installed = Install(target);
@@ -253,7 +253,7 @@ TEST_F(MenuEntriesTest, DesktopLinksGoIntoTheDesktopFolder) {
         EXPECT_EQ(desktop_files::Read(entry).at("Name"), "Korvane机器设备管理系统 V3．50");
         const auto arguments = WineArguments(entry);
         ASSERT_EQ(arguments.size(), 1u);
-        EXPECT_TRUE(fs::equivalent(win::HostPath(cp936::FromUtf8(arguments[0])), installed));
+        EXPECT_TRUE(fs::equivalent(files::HostPath(cp936::FromUtf8(arguments[0])), installed));
         fs::remove(entry);
     }
 }
@@ -343,7 +343,7 @@ TEST_F(MenuEntriesTest, EntriesStartWineInAnInstalledUtf8LocaleOfCodePage936) {
                   std::vector<std::string>{program});
         EXPECT_EQ(WineArguments(group / "manual.desktop", c.lcAll),
                   (std::vector<std::string>{"start", "/unix",
-                                            win::HostPath(cp936::FromUtf8(manual)).string()}));
+                                            files::HostPath(cp936::FromUtf8(manual)).string()}));
     }
 }
 
@@ -379,7 +379,7 @@ TEST(MenuEntriesWithoutLocale, TellOnceHowToInstallOne) {
 
 // A prefix made by Wine links the user's Desktop folder to the person's own desktop.
 TEST_F(MenuEntriesTest, ADesktopFolderLinkedToThePersonsDesktop) {
-    const fs::path desktop = win::HostPath(Desktop());
+    const fs::path desktop = files::HostPath(Desktop());
     fs::remove_all(desktop);
     fs::create_directories(home_ / "Desktop");
     fs::create_directory_symlink(home_ / "Desktop", desktop);
@@ -407,7 +407,7 @@ TEST_F(MenuEntriesTest, TheHiddenFileListsTheLinkOnceAndKeepsItsLines) {
         {"already listed", "a\n" + name + "\nb", "a\n" + name + "\nb"},
         {"inside a longer name", name + ".bak\n", name + ".bak\n" + name + "\n"},
     };
-    const fs::path desktop = win::HostPath(Desktop());
+    const fs::path desktop = files::HostPath(Desktop());
     fs::remove_all(desktop);
     fs::create_directories(home_ / "Desktop");
     fs::create_directory_symlink(home_ / "Desktop", desktop);
@@ -439,7 +439,7 @@ TEST_F(MenuEntriesTest, OnlyThePersonsOwnDesktopFolderGetsAHiddenFile) {
         {"linked to another folder", std::nullopt, std::nullopt, "other", std::nullopt},
         {"a folder of the prefix's own", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
-    const fs::path desktop = win::HostPath(Desktop());
+    const fs::path desktop = files::HostPath(Desktop());
     for (const HiddenFolderCase& c : cases) {
         SCOPED_TRACE(c.description);
         fs::remove_all(home_);
@@ -471,7 +471,7 @@ TEST_F(MenuEntriesTest, OnlyThePersonsOwnDesktopFolderGetsAHiddenFile) {
 }
 
 TEST_F(MenuEntriesTest, AHiddenFileThatCannotBeWrittenFailsTheEntriesNotTheSave) {
-    const fs::path desktop = win::HostPath(Desktop());
+    const fs::path desktop = files::HostPath(Desktop());
     fs::remove_all(desktop);
     fs::create_directories(home_ / "Desktop/.hidden");
     fs::create_directory_symlink(home_ / "Desktop", desktop);
@@ -504,8 +504,8 @@ TEST_F(MenuEntriesTest, BaseFoldersFollowTheXdgRules) {
         SCOPED_TRACE(c.data.value_or("unset"));
         const ScopedVariable data("XDG_DATA_HOME", c.data);
         const ScopedVariable config("XDG_CONFIG_HOME", c.config);
-        EXPECT_EQ(xdg::DataHome(), home_ / c.dataFolder);
-        EXPECT_EQ(xdg::ConfigHome(), home_ / c.configFolder);
+        EXPECT_EQ(files::DataHome(), home_ / c.dataFolder);
+        EXPECT_EQ(files::ConfigHome(), home_ / c.configFolder);
 
         Save("C:\\a.txt", cp936::ToUtf8(Programs()) + "\\G\\a.lnk");
         EXPECT_TRUE(fs::exists(home_ / c.dataFolder / "applications/wine/Programs/G/a.desktop"));
@@ -625,7 +625,7 @@ TEST_F(MenuEntriesTest, AnExistingEntryIsReplaced) {
 TEST_F(MenuEntriesAsOthersTest, AnUnwritableApplicationsFolderFailsTheEntriesNotTheSave) {
     const fs::path applications = home_ / "data/applications";
     const std::string link = cp936::ToUtf8(Programs()) + "\\G\\a.lnk";
-    fs::create_directories(win::HostPath(cp936::FromUtf8(link)).parent_path());
+    fs::create_directories(files::HostPath(cp936::FromUtf8(link)).parent_path());
     struct Blocker {
         const char* description;
         void (*make)(const fs::path&);
@@ -660,13 +660,13 @@ TEST_F(MenuEntriesAsOthersTest, AnUnwritableApplicationsFolderFailsTheEntriesNot
         EXPECT_EQ(SaveLink("C:\\a.txt", cp936::FromUtf8(link)), win::S_OK);
         const std::string told = testing::internal::GetCapturedStderr();
         EXPECT_NE(told.find(applications.string()), std::string::npos) << told;
-        EXPECT_TRUE(fs::exists(win::HostPath(cp936::FromUtf8(link))));
+        EXPECT_TRUE(fs::exists(files::HostPath(cp936::FromUtf8(link))));
         EXPECT_EQ(FilesBelow(home_ / "data"), before) << "nothing written, nothing half-written";
         EXPECT_FALSE(fs::exists(home_ / "config"));
         try {
-            win::WriteMenuEntries(cp936::FromUtf8(link), "C:\\a.txt");
+            xdg::WriteMenuEntries(cp936::FromUtf8(link), "C:\\a.txt");
             ADD_FAILURE() << "no error";
-        } catch (const SetupError& error) {
+        } catch (const core::SetupError& error) {
             EXPECT_NE(error.Message().find(applications.string()), std::string::npos)
                 << error.Message();
         }

@@ -16,7 +16,7 @@ protected:
         const auto file = scratch_.path() / "program.exe";
         test_files::Write(file, bytes);
         std::vector<QImage> images;
-        for (const win::IconPicture& picture : win::ProgramIcons(file)) {
+        for (const xdg::IconPicture& picture : xdg::ProgramIcons(file)) {
             images.push_back(QImage::fromData(QByteArray::fromStdString(picture.png), "PNG"));
             EXPECT_EQ(images.back().size(), QSize(picture.width, picture.height));
         }
@@ -51,7 +51,7 @@ TEST_F(ProgramIconsTest, KeepsTheImageWithTheMostColoursOfEachSize) {
 }
 
 TEST_F(ProgramIconsTest, NoIconsFromFilesWithoutAnIconGroup) {
-    EXPECT_TRUE(win::ProgramIcons(scratch_.path() / "missing.exe").empty());
+    EXPECT_TRUE(xdg::ProgramIcons(scratch_.path() / "missing.exe").empty());
     EXPECT_TRUE(IconsOf("Placeholder: not a program\n").empty());
     EXPECT_TRUE(IconsOf(Program({{kIcon, 1, BitmapIcon(16, 0xFFFF0000)}})).empty());
     // A group naming an icon that is not there gives the images that are.
