@@ -288,10 +288,10 @@ RunFigures WriteAsMuchAsTheLargeRun(const fs::path& file) {
 // On a virtual machine the host may take back memory the guest leaves free, and the guest
 // pays for each page it gets back at the page's first write: 900 MiB written into a
 // memory-backed folder took 0.33 s into memory just freed and 2.6 to 3.1 s beyond it, and
-// memory freed goes back within seconds. A cp writes at once into what the files before it
-// freed, but the run writes its program seconds after its start, past its pauses: without
-// this it pays for memory the cp never do. So each contender starts right after twice what
-// it writes has been written and freed, and all of them find memory in the same state.
+// freed memory goes back within seconds. A cp writes at once into what the files before it
+// freed, but the run writes its program seconds after its start, past its pauses, and would
+// pay for fresh memory where the cp do not. So each contender starts right after twice what
+// it writes has been written and freed: all of them find memory in the same state.
 void FreeTwiceTheRunsBytes(const fs::path& file) {
     WriteFile(file, 4 * kLargeProgramSize);
     fs::remove(file);
