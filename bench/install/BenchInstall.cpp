@@ -285,6 +285,19 @@ RunFigures WriteAsMuchAsTheLargeRun(const fs::path& file) {
     return Between(before, after);
 }
 
+// On a virtual machine the host may take back memory the guest leaves free, and the guest
+// pays for each page it gets back at the page's first write: 900 MiB written into a
+// memory-backed folder took 0.33 s into memory just freed and 2.6 to 3.1 s beyond it, and
+// freed memory goes back within seconds. A cp writes at once into what the files before it
+// freed, but the run writes its program seconds after its start, past its pauses, and would
+// pay for fresh memory where the cp do not. So each contender starts right after twice what
+// it writes has been written and freed: all of them find memory in the same state.
+void FreeTwiceTheRunsBytes(const fs::path& file) {
+    WriteFile(file, 4 * kLargeProgramSize);
+    fs::remove(file);
+    sync();
+}
+
 void RunCp(const fs::path& from, const fs::path& to) {
     std::string program = "/bin/cp", source = from.string(), target = to.string();
     char* argv[] = {program.data(), source.data(), target.data(), nullptr};
@@ -397,14 +410,17 @@ int RunChild(int argc, char** argv, const fs::path& scratch) {
         const fs::path largePayload = scratch / "payload" / "Setup.data";
         std::printf("Copying it twice with cp, installing it (about 25 s), copying it again ...\n");
         std::fflush(stdout);
-        // The two cp and the run each write 1800 MiB into new files right after 1800 MiB of
-        // files went: all three find the same state of the disk and the page cache.
+        // The two cp and the run each write 1800 MiB into new files right after 3600 MiB of
+        // files went: all three find the same state of the disk, the page cache and memory.
         m.reference = WriteAsMuchAsTheLargeRun(scratch / "reference.bin");
+        const fs::path freed = scratch / "freed.bin";
+        FreeTwiceTheRunsBytes(freed);
         m.cpBefore = CopyThePayloadTwice(largePayload, scratch);
+        FreeTwiceTheRunsBytes(freed);
         m.large = Install(scratch / "prefix-large", scratch / "payload", true);
         m.largePeakKiB = PeakResidentKiB();
         fs::remove_all(scratch / "prefix-large");
-        sync();
+        FreeTwiceTheRunsBytes(freed);
         m.cpAfter = CopyThePayloadTwice(largePayload, scratch);
         fs::remove_all(scratch / "payload");
 
