@@ -2,7 +2,8 @@
 #   app -> install -> utils -> platform, and tools -> utils, platform
 # (a folder may include itself and the layers it points to), and inside platform/ its parts:
 #   shell -> xdg -> registry -> files -> core, and database -> files -> core
-# (every platform file lies in one of them); no header of platform/ but its parts' internal
+# (every platform file lies in one of them, and declares its names in its part's namespace or,
+# for the Windows calls and types, in win); no header of platform/ but its parts' internal
 # ones includes a header of a library platform/ links privately; no Qt Widgets header below app/;
 # sqlite3.h only in platform/ and tools/. Inside a folder, no unit (a header and its source,
 # named alike) may include another that comes back to it, directly or through others.
@@ -35,6 +36,14 @@ set(private_library_headers "^sqlite3\\.h$" "^iconv\\.h$" "^nettle/" "^xxhash\\.
 set(platform_internal_headers platform/database/Engine.h)
 
 set(platform_parts core files registry xdg shell database)
+# The namespaces each part declares its names in: its own, and win for the Windows calls and
+# types, which keep their Windows names whichever part provides them; the code page has its own.
+set(namespaces_core core cp936 win)
+set(namespaces_files files win)
+set(namespaces_registry registry win)
+set(namespaces_xdg xdg)
+set(namespaces_shell win)
+set(namespaces_database database)
 set(allowed_platform_core core)
 set(allowed_platform_files files core)
 set(allowed_platform_registry registry files core)
@@ -199,6 +208,13 @@ foreach(layer IN LISTS layers)
         set(number 0)
         foreach(line IN LISTS lines)
             math(EXPR number "${number} + 1")
+            if(part IN_LIST platform_parts AND line MATCHES "^namespace ([A-Za-z_]+)[A-Za-z_:]* {")
+                if(NOT CMAKE_MATCH_1 IN_LIST namespaces_${part})
+                    string(REPLACE ";" ", " allowed "${namespaces_${part}}")
+                    message("${source}:${number}: platform/${part}/ declares namespace ${CMAKE_MATCH_1}: its names belong in ${allowed}")
+                    math(EXPR violations "${violations} + 1")
+                endif()
+            endif()
             if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
                 continue()
             endif()

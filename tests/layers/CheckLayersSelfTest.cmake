@@ -1,8 +1,8 @@
 # Runs CheckLayers.cmake on a fixture tree that holds a wrong include of each kind beside
 # right ones, includes against the order of platform/'s parts, a platform file outside them,
-# public platform headers that include privately linked libraries' headers, and include
-# cycles of two and three units beside two units sharing a header (which is none): the check
-# must fail and name exactly the wrong ones.
+# public platform headers that include privately linked libraries' headers, a part declaring
+# another's namespace, and include cycles of two and three units beside two units sharing a
+# header (which is none): the check must fail and name exactly the wrong ones.
 #
 #   cmake -DCHECKER=<CheckLayers.cmake> -DFIXTURE=<fixture root> -P CheckLayersSelfTest.cmake
 
@@ -22,6 +22,7 @@ set(expected
     "platform/files/Files.cpp:2: include cycle platform/files/Files -> platform/files/Prefix -> platform/files/Paths -> platform/files/Files"
     "platform/files/Icons.h:3: a public header of platform/ may not include QImage: platform/ links it privately"
     "platform/files/Icons.h:4: a public header of platform/ may not include sqlite3.h: platform/ links it privately"
+    "platform/files/Icons.h:7: platform/files/ declares namespace xdg: its names belong in files, win"
     "tools/tool/Wrong.cpp:1: tools/ may not include app/ (app/Window.h)"
     "tools/tool/Wrong.cpp:2: tools/ may not include install/ (install/Sequence.h)"
     "utils/Helpers.cpp:4: utils/ may not include the widget header QTreeWidget"
