@@ -9,16 +9,23 @@
 
 namespace payload_format {
 
-std::optional<CarriedDigest> DigestOfRecord(database::DbQuery& query) {
-    for (const database::DigestKind kind : database::kDigestKinds) {
-        const auto column = query.FindField(database::DigestColumn(kind));
-        if (!column) continue;
-        std::string stored = column->AsString();
-        if (stored.empty()) continue;
-        const bool wellFormed = database::IsDigestText(kind, stored);
-        return CarriedDigest{kind, std::move(stored), wellFormed};
+std::optional<CarriedDigest> CarriedDigestOf(DigestValues values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i].empty()) continue;
+        const database::DigestKind kind = database::kDigestKinds[i];
+        const bool wellFormed = database::IsDigestText(kind, values[i]);
+        return CarriedDigest{kind, std::move(values[i]), wellFormed};
     }
     return std::nullopt;
+}
+
+std::optional<CarriedDigest> DigestOfRecord(database::DbQuery& query) {
+    DigestValues values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto column = query.FindField(database::DigestColumn(database::kDigestKinds[i]));
+        if (column) values[i] = column->AsString();
+    }
+    return CarriedDigestOf(std::move(values));
 }
 
 namespace {

@@ -4,6 +4,8 @@
 // record carries, and the one structural check that says whether an installation can run
 // from it. Both use this check, so they never disagree on a payload.
 
+#include <array>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <span>
@@ -50,6 +52,11 @@ struct CarriedDigest {
     std::string hex;
     bool wellFormed;
 };
+// The values of a record's digest columns in the order of kDigestKinds, empty where the payload
+// has no such column or the record holds none.
+using DigestValues = std::array<std::string, std::size(database::kDigestKinds)>;
+std::optional<CarriedDigest> CarriedDigestOf(DigestValues values);
+// The digest the current record of a records query carries.
 std::optional<CarriedDigest> DigestOfRecord(database::DbQuery& query);
 
 enum class Fault {

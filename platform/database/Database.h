@@ -143,8 +143,6 @@ public:
     files::PendingFile SaveToPendingFile(
         const std::string& path, const core::ChunkHook& hook = {},
         const std::optional<DigestCheck>& check = std::nullopt) const;
-    // The digest of the bytes SaveToFile would write, read in chunks, calling hook between them.
-    std::string Digest(DigestKind kind, const core::ChunkHook& hook = {}) const;
     // The bytes SaveToFile would write, chunk by chunk, to consume, calling hook between chunks.
     void Stream(const core::ChunkHook& hook,
                 const std::function<void(const char*, std::size_t)>& consume) const;

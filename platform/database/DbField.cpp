@@ -90,10 +90,4 @@ void DbField::SaveToFile(const std::string& path, const core::ChunkHook& hook,
     SaveToPendingFile(path, hook, check).Place(hook);
 }
 
-std::string DbField::Digest(DigestKind kind, const core::ChunkHook& hook) const {
-    RecordDigest digest(kind);
-    Stream(hook, [&](const char* data, std::size_t length) { digest.Update(data, length); });
-    return digest.HexDigest();
-}
-
 }  // namespace database

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/core/AsciiText.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/Database.h"
 #include "platform/database/Engine.h"
@@ -41,13 +42,15 @@ Handle OpenReadOnly(const fs::path& file) {
     return Handle(file.string(), SQLITE_OPEN_READONLY, file.string());
 }
 
-// The digest kind a row carries, picked by the shared rule's order: the first of the digest
-// columns, from firstColumn on as DigestSelectList gives them, that holds a value.
+// The digest kind a row carries, by the shared rule, from its digest columns as
+// DigestSelectList gives them from firstColumn on.
 std::optional<database::DigestKind> StoredDigestKind(const Statement& row, int firstColumn) {
-    for (std::size_t i = 0; i < std::size(database::kDigestKinds); ++i) {
-        if (!row.Text(firstColumn + static_cast<int>(i)).empty()) return database::kDigestKinds[i];
+    payload_format::DigestValues values;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = row.Text(firstColumn + static_cast<int>(i));
     }
-    return std::nullopt;
+    const auto carried = payload_format::CarriedDigestOf(std::move(values));
+    return carried ? std::optional(carried->kind) : std::nullopt;
 }
 
 std::set<std::string> ColumnsOf(const Handle& db, const std::string& table) {
@@ -194,11 +197,8 @@ std::string ProblemText(const payload_format::Problem& problem) {
 
 // ---- Decode ----
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// The encoding writes lower-case digits only.
+int HexDigit(char c) { return c == core::AsciiLower(c) ? core::HexValue(c) : -1; }
 
 std::string FromHex(const std::string& hex) {
     if (hex.size() % 2 != 0) Fail("an odd number of hexadecimal digits");
