@@ -1,4 +1,4 @@
-# Sourced by scripts/run and scripts/test: installs the Debian packages that are missing.
+# Sourced by the scripts: installs the Debian packages that are missing.
 # Runs apt-get only when something is missing, as root or through sudo, without questions.
 
 korvane_install_packages() {
@@ -27,6 +27,17 @@ KORVANE_TEST_PACKAGES=(
     libgtest-dev googletest
     liblnk-utils sqlite3 desktop-file-utils
     locales  # the zh_CN source that the menu entry tests compile with localedef
+)
+# scripts/dist and the test of the folder it makes: the plugins and translation it carries, and
+# the tools that set the libraries' search paths and pack the archive.
+KORVANE_DIST_PACKAGES=(
+    qt6-wayland qt6-translations-l10n
+    patchelf binutils xz-utils
+)
+# scripts/check-dist: a minimal Debian root, and an X server with a hand to drive the wizard
+# and eyes to compare its pixels.
+KORVANE_CHECK_DIST_PACKAGES=(
+    debootstrap xvfb xdotool x11-apps imagemagick
 )
 KORVANE_FORMAT_PACKAGES=(
     clang-format git
