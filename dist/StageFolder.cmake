@@ -6,7 +6,8 @@
 #   cmake -DINPUTS=build/dist-inputs.cmake -DPROGRAM=... -DPAYLOAD=... -DFOLDER=... \
 #         -P dist/StageFolder.cmake
 #
-# INPUTS is written by the build's configure step and names Qt's plugin and translation
+# PROGRAM_NAME, korvane-setup unless given, is the program's name in the folder (the start-up
+# benchmark stages itself under its own). INPUTS is written by the build's configure step and names Qt's plugin and translation
 # folders and the face. FOLDER must not exist yet; on any failure it is removed again, so a
 # half-made folder never stays behind.
 cmake_minimum_required(VERSION 3.25)
@@ -69,6 +70,9 @@ foreach(variable PROGRAM PAYLOAD FOLDER INPUTS)
         message(FATAL_ERROR "StageFolder.cmake needs -D${variable}=...")
     endif()
 endforeach()
+if(NOT DEFINED PROGRAM_NAME)
+    set(PROGRAM_NAME korvane-setup)
+endif()
 if(EXISTS "${FOLDER}")
     message(FATAL_ERROR "The folder exists already: ${FOLDER}")
 endif()
@@ -104,10 +108,10 @@ if(conflicting_FILENAMES)
 endif()
 
 file(MAKE_DIRECTORY "${FOLDER}/lib")
-copy_as("${PROGRAM}" "${FOLDER}/korvane-setup")
-file(CHMOD "${FOLDER}/korvane-setup" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+copy_as("${PROGRAM}" "${FOLDER}/${PROGRAM_NAME}")
+file(CHMOD "${FOLDER}/${PROGRAM_NAME}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-settle_elf("${FOLDER}/korvane-setup" "$ORIGIN/lib")
+settle_elf("${FOLDER}/${PROGRAM_NAME}" "$ORIGIN/lib")
 foreach(library IN LISTS libraries)
     get_filename_component(name "${library}" NAME)
     copy_as("${library}" "${FOLDER}/lib/${name}")

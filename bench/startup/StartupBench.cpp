@@ -5,7 +5,9 @@
 // The bench starts itself RUNS times (10 by default) as a child that does what the setup
 // program's main routine does — application, prefix, form — and reports the moment the
 // splash picture has first been painted. The clock reading taken just before each child is
-// started travels in the environment; the steady clock is shared by all processes.
+// started travels in the environment. It is the wall clock in nanoseconds since the epoch, so
+// that a shell can stamp a start itself (bench/startup/cold-start) without having loaded any
+// library the program loads.
 
 #include <QApplication>
 #include <QProcess>
@@ -28,7 +30,7 @@ const char kStartVariable[] = "KORVANE_BENCH_START_NS";
 
 long long NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
