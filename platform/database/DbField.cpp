@@ -30,13 +30,16 @@ std::string NumberText(const Value& value) {
 std::string DbField::AsString() const {
     const DbQuery::State& s = *query_->state_;
     sqlite3* db = query_->connection_.Handle();
-    const Value value = s.CurrentValue(db, column_, false);
+    const Value value = engine::Guarded(query_->connection_.ShownFile(), engine::Access::Read,
+                                        [&] { return s.CurrentValue(db, column_, false); });
     if (const auto* text = std::get_if<std::string>(&value)) return cp936::FromUtf8(*text);
     if (std::holds_alternative<engine::LongBinary>(value)) {
-        engine::Blob blob(db, s.At(column_), false);
-        std::string bytes(static_cast<std::size_t>(blob.Size()), '\0');
-        blob.Read(bytes.data(), blob.Size(), 0);
-        return bytes;
+        return engine::Guarded(query_->connection_.ShownFile(), engine::Access::Read, [&] {
+            engine::Blob blob(db, s.At(column_), false);
+            std::string bytes(static_cast<std::size_t>(blob.Size()), '\0');
+            blob.Read(bytes.data(), blob.Size(), 0);
+            return bytes;
+        });
     }
     return NumberText(value);
 }
@@ -59,10 +62,15 @@ void DbField::Stream(const core::ChunkHook& hook,
                      const std::function<void(const char*, std::size_t)>& consume) const {
     const DbQuery::State& s = *query_->state_;
     sqlite3* db = query_->connection_.Handle();
-    const Value value = s.CurrentValue(db, column_, true);
+    const auto& shown = query_->connection_.ShownFile();
+    const Value value = engine::Guarded(shown, engine::Access::Read,
+                                        [&] { return s.CurrentValue(db, column_, true); });
     if (std::holds_alternative<engine::LongBinary>(value) ||
         std::holds_alternative<engine::LongText>(value)) {
-        engine::StreamStored(db, s.At(column_), hook, consume);
+        // consume's own failures (a file that cannot be written) are no engine's and keep
+        // their messages.
+        engine::Guarded(shown, engine::Access::Read,
+                        [&] { engine::StreamStored(db, s.At(column_), hook, consume); });
     } else if (const auto* text = std::get_if<std::string>(&value)) {
         consume(text->data(), text->size());
     } else {

@@ -7,6 +7,7 @@
 
 #include "install/DataStepsFixture.h"
 #include "install/SystemParams.h"
+#include "platform/core/ErrorTexts.h"
 #include "support/ErrorText.h"
 #include "utils/mUtils.h"
 
@@ -185,14 +186,16 @@ TEST_F(EarlierDatabase, WhatARunCutShortLeftIsClearedAndThePersonsCopyStays) {
 // The payload copy fails: the run stops with the copy and its cause named, before anything
 // opens the database, which stays the person's, read-only mark and all.
 TEST_F(EarlierDatabase, AFailedPayloadCopyIsAnErrorNamingTheCopyAndItsCause) {
-    const std::string copy = "Cannot copy " + sourceDir + paths::kPayload + " to " + installDir +
-                             paths::kSystemDatabase + ": ";
+    const auto copy = [&](std::string_view cause) {
+        return core::error_texts::FileNotCopied(sourceDir + paths::kPayload,
+                                                installDir + paths::kSystemDatabase, cause);
+    };
     fs::copy_file(work(), database);
     const std::string persons = test_files::Read(database);
 
     // A read-only database in place: Windows refuses to replace it.
     chmod(database.c_str(), 0444);
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy + "Permission denied");
+    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy("Permission denied"));
     Release();
     EXPECT_EQ(test_files::Read(database), persons);
     EXPECT_EQ(win::GetFileAttributesA(installDir + paths::kSystemDatabase),
@@ -208,14 +211,14 @@ TEST_F(EarlierDatabase, AFailedPayloadCopyIsAnErrorNamingTheCopyAndItsCause) {
         setrlimit(RLIMIT_FSIZE, &limit);
         RunDataSteps();
     });
-    EXPECT_EQ(message, copy + "File too large");
+    EXPECT_EQ(message, copy("File too large"));
     EXPECT_EQ(test_files::Read(database), persons);
 
     // "Data" is a file: nothing can be written below it.
     fs::remove_all(Host(installDir));
     fs::create_directories(Host(installDir));
     test_files::Write(Host(installDir) / "Data", "a file");
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy + "Not a directory");
+    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy("Not a directory"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "install/DataStepsFixture.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/RecordDigest.h"
 #include "support/ErrorText.h"
@@ -165,7 +166,7 @@ TEST_F(PayloadVerdict, ASystemDatabaseThatCannotServeIsRefusedBeforeTheCopy) {
     fs::create_directories(Host(installDir) / "Data");
     test_files::Write(Host(installDir + paths::kSystemDatabase), "the person's data");
     EXPECT_EQ(testing_support::ErrorOf([&] { CopyPayloadIntoPlace(sourceDir, installDir, {}); }),
-              "Setup.data is damaged: row 2 (the system database) is not an SQLite database");
+              core::error_texts::PayloadFileDamaged(sourceDir, 2));
     EXPECT_EQ(Read(installDir + paths::kSystemDatabase), "the person's data");
 }
 
