@@ -40,8 +40,8 @@ std::string InstallFolderUnreachable(std::string_view folder, std::string_view m
 }
 
 std::string InstallFolderBusy(std::string_view folder) {
-    return "另一个安装程序正在向文件夹"_gbk + Quoted(folder) +
-           "安装。请等它结束，"_gbk + RunAgain();
+    return "另一个安装程序正在向文件夹"_gbk + Quoted(folder) + "安装。请等它结束，"_gbk +
+           RunAgain();
 }
 
 std::string CarriedFileName(int position) {
@@ -105,8 +105,8 @@ std::string DatabaseDamaged(std::string_view file, std::string_view detail) {
 }
 
 std::string DatabaseNotRead(std::string_view file, std::string_view detail) {
-    return "无法读取数据库文件"_gbk + Quoted(file) + Bracketed(detail) +
-           "。请检查磁盘，"_gbk + RunAgain();
+    return "无法读取数据库文件"_gbk + Quoted(file) + Bracketed(detail) + "。请检查磁盘，"_gbk +
+           RunAgain();
 }
 
 std::string DatabaseNotWritten(std::string_view file, std::string_view detail) {
@@ -163,9 +163,15 @@ std::string ShellFolderUnknown(std::string_view valueName) {
            RunAgain();
 }
 
+std::string HomeFolderUnknown() {
+    return "找不到您的主文件夹：环境变量 HOME 和系统的用户数据库都没有给出它。"_gbk
+           "请设置 HOME 或 WINEPREFIX，"_gbk +
+           RunAgain();
+}
+
 std::string PrefixNotFolder(std::string_view prefix) {
-    return "Wine 环境"_gbk + Quoted(prefix) +
-           "不是文件夹。请把 WINEPREFIX 设为一个文件夹，"_gbk + RunAgain();
+    return "Wine 环境"_gbk + Quoted(prefix) + "不是文件夹。请把 WINEPREFIX 设为一个文件夹，"_gbk +
+           RunAgain();
 }
 
 std::string PrefixNotCreated(std::string_view path, std::string_view detail) {
@@ -187,6 +193,10 @@ std::string FolderNameUnusable(std::string_view shownPath) {
     return "文件夹"_gbk + Quoted(shownPath) +
            "的名称中含有 Windows 路径不能使用的字符（显示为“?”）。请给该文件夹改名，或者把安装程序放到其他文件夹中，"_gbk +
            RunAgain();
+}
+
+std::string Unexpected(std::string_view detail) {
+    return "安装程序遇到意外错误"_gbk + Bracketed(detail) + "。请重新运行安装程序"_gbk;
 }
 
 }  // namespace core::error_texts

@@ -86,6 +86,8 @@ std::string ShellFolderUnknown(std::string_view valueName);
 
 // ---- The prefix (host paths: the person names it by its Linux path) ----
 
+// Neither WINEPREFIX nor a home folder says where the prefix is.
+std::string HomeFolderUnknown();
 // The prefix path holds a file, not a folder.
 std::string PrefixNotFolder(std::string_view prefix);
 // A folder, drive link or user.reg of a new prefix cannot be made.
@@ -100,5 +102,11 @@ std::string PathUnusable(std::string_view path);
 // A folder whose name a Windows path cannot hold (a character code page 936 lacks, or a "\"
 // in a name), shown with "?" for each such character: the folder the setup runs from.
 std::string FolderNameUnusable(std::string_view shownPath);
+
+// ---- Anything else ----
+
+// A failure that is no fault above (out of memory, a library's own error): its own text,
+// when it has one, in the brackets.
+std::string Unexpected(std::string_view detail);
 
 }  // namespace core::error_texts

@@ -1,8 +1,7 @@
-#include "platform/core/ErrorTexts.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 
 namespace {
 
@@ -50,12 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"payload of another kind", texts::PayloadNotSetupData(kSetup),
                  "安装程序所在文件夹“Z:\\home\\li\\Korvane-Setup-3.50”中的安装数据文件 Setup.data"
                  "不是本安装程序的数据文件。请重新获取一份完整的安装程序，然后再安装"},
-        TextCase{"payload incomplete", texts::PayloadIncomplete(kSetup, 5),
-                 "安装程序所在文件夹“Z:\\home\\li\\Korvane-Setup-3.50”中的安装数据文件 Setup.data"
-                 "不完整：安装需要的 6 个文件，它只含有 5 个。请重新获取一份完整的安装程序，然后再安装"},
-        TextCase{"program record damaged", texts::PayloadFileDamaged(kSetup, 1),
-                 "安装程序所在文件夹“Z:\\home\\li\\Korvane-Setup-3.50”中的安装数据文件 Setup.data"
-                 "已损坏：其中的主程序 Korvane.exe无法使用。请重新获取一份完整的安装程序，然后再安装"},
+        TextCase{
+            "payload incomplete", texts::PayloadIncomplete(kSetup, 5),
+            "安装程序所在文件夹“Z:\\home\\li\\Korvane-Setup-3.50”中的安装数据文件 Setup.data"
+            "不完整：安装需要的 6 个文件，它只含有 5 个。请重新获取一份完整的安装程序，然后再安装"},
+        TextCase{
+            "program record damaged", texts::PayloadFileDamaged(kSetup, 1),
+            "安装程序所在文件夹“Z:\\home\\li\\Korvane-Setup-3.50”中的安装数据文件 Setup.data"
+            "已损坏：其中的主程序 Korvane.exe无法使用。请重新获取一份完整的安装程序，然后再安装"},
         TextCase{"manual record damaged", texts::PayloadFileDamaged(kSetup, 3),
                  "安装程序所在文件夹“Z:\\home\\li\\Korvane-Setup-3.50”中的安装数据文件 Setup.data"
                  "已损坏：其中的使用说明书无法使用。请重新获取一份完整的安装程序，然后再安装"},
@@ -66,16 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
                  texts::DatabaseNotOpened(kFolder + "\\Data\\MachineData.qdb", "unable to open"),
                  "无法打开数据库文件“C:\\Program Files\\Korvane\\Data\\MachineData.qdb”"
                  "（unable to open）。请确认该文件存在并且可以读取，然后重新运行安装程序"},
-        TextCase{"database not opened, no detail", texts::DatabaseNotOpened("C:\\a.qdb", ""),
-                 "无法打开数据库文件“C:\\a.qdb”。请确认该文件存在并且可以读取，然后重新运行安装程序"},
+        TextCase{
+            "database not opened, no detail", texts::DatabaseNotOpened("C:\\a.qdb", ""),
+            "无法打开数据库文件“C:\\a.qdb”。请确认该文件存在并且可以读取，然后重新运行安装程序"},
         TextCase{"database of another kind", texts::DatabaseOfOtherKind("C:\\a.qdb"),
                  "“C:\\a.qdb”不是本程序能读取的数据库文件。请把它移到其他文件夹，"
                  "然后重新运行安装程序"},
-        TextCase{"database damaged", texts::DatabaseDamaged("C:\\a.qdb", "malformed"),
-                 "数据库文件“C:\\a.qdb”已损坏（malformed）。请重新运行安装程序；如果仍然出现此错误，"
-                 "请重新获取一份完整的安装程序，然后再安装"},
-        TextCase{"database not read", texts::DatabaseNotRead("C:\\a.qdb", "disk I/O error"),
-                 "无法读取数据库文件“C:\\a.qdb”（disk I/O error）。请检查磁盘，然后重新运行安装程序"},
+        TextCase{
+            "database damaged", texts::DatabaseDamaged("C:\\a.qdb", "malformed"),
+            "数据库文件“C:\\a.qdb”已损坏（malformed）。请重新运行安装程序；如果仍然出现此错误，"
+            "请重新获取一份完整的安装程序，然后再安装"},
+        TextCase{
+            "database not read", texts::DatabaseNotRead("C:\\a.qdb", "disk I/O error"),
+            "无法读取数据库文件“C:\\a.qdb”（disk I/O error）。请检查磁盘，然后重新运行安装程序"},
         TextCase{"database not written", texts::DatabaseNotWritten("C:\\a.qdb", "readonly"),
                  "无法写入数据库文件“C:\\a.qdb”（readonly）。"
                  "请确认该文件和它所在的文件夹不是只读的，然后重新运行安装程序"},
@@ -105,6 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"shell folder", texts::ShellFolderUnknown("Desktop"),
                  "注册表没有给出“Desktop”文件夹的位置，无法在那里创建快捷方式。"
                  "程序文件已经安装；请检查 Wine 的用户设置，然后重新运行安装程序"},
+        TextCase{"no home folder", texts::HomeFolderUnknown(),
+                 "找不到您的主文件夹：环境变量 HOME 和系统的用户数据库都没有给出它。"
+                 "请设置 HOME 或 WINEPREFIX，然后重新运行安装程序"},
         TextCase{"prefix not a folder", texts::PrefixNotFolder("/home/li/.wine"),
                  "Wine 环境“/home/li/.wine”不是文件夹。请把 WINEPREFIX 设为一个文件夹，"
                  "然后重新运行安装程序"},
