@@ -195,8 +195,19 @@ std::string FolderNameUnusable(std::string_view shownPath) {
            RunAgain();
 }
 
+// Its bytes are written out: the error handler's last resort must not need the converter,
+// which may be what failed.
 std::string Unexpected(std::string_view detail) {
-    return "安装程序遇到意外错误"_gbk + Bracketed(detail) + "。请重新运行安装程序"_gbk;
+    // 安装程序遇到意外错误
+    constexpr char kWhat[] =
+        "\xb0\xb2\xd7\xb0\xb3\xcc\xd0\xf2\xd3\xf6\xb5\xbd\xd2\xe2\xcd\xe2\xb4\xed\xce\xf3";
+    // 。请重新运行安装程序
+    constexpr char kNext[] =
+        "\xa1\xa3\xc7\xeb\xd6\xd8\xd0\xc2\xd4\xcb\xd0\xd0\xb0\xb2\xd7\xb0\xb3\xcc\xd0\xf2";
+    // （detail）
+    const std::string bracketed =
+        detail.empty() ? std::string() : "\xa3\xa8" + std::string(detail) + "\xa3\xa9";
+    return kWhat + bracketed + kNext;
 }
 
 }  // namespace core::error_texts
