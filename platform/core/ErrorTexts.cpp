@@ -154,7 +154,7 @@ std::string FileNotDeleted(std::string_view file, std::string_view detail) {
 
 std::string TemporaryFileFailed(std::string_view folder, std::string_view detail) {
     return "无法在临时文件夹"_gbk + Quoted(folder) + "中建立临时文件"_gbk + Bracketed(detail) +
-           "。"_gbk + FreeSpace();
+           "。请确认该文件夹存在、可以写入并且有足够的空间，"_gbk + RunAgain();
 }
 
 std::string ShellFolderUnknown(std::string_view valueName) {

@@ -28,9 +28,21 @@ FileDescriptor MakeIn(const fs::path& folder, fs::path& path) {
     return file;
 }
 
+// TMPDIR, else /tmp; one that is no folder is said so by its name.
+fs::path TemporaryFolder() {
+    std::error_code error;
+    fs::path folder = fs::temp_directory_path(error);
+    if (error) {
+        const char* named = std::getenv("TMPDIR");
+        throw core::SetupError(core::error_texts::TemporaryFileFailed(
+            core::HostNameText(named && *named ? named : "/tmp"), core::ErrnoText(error.value())));
+    }
+    return folder;
+}
+
 }  // namespace
 
-ScratchFile::ScratchFile() : file_(MakeIn(fs::temp_directory_path(), path_)) {}
+ScratchFile::ScratchFile() : file_(MakeIn(TemporaryFolder(), path_)) {}
 
 ScratchFile::~ScratchFile() { ::unlink(path_.c_str()); }
 

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "请关闭正在使用该文件的程序，然后重新运行安装程序"},
         TextCase{"temporary file", texts::TemporaryFileFailed("/tmp", "No space left on device"),
                  "无法在临时文件夹“/tmp”中建立临时文件（No space left on device）。"
-                 "请释放磁盘空间，然后重新运行安装程序"},
+                 "请确认该文件夹存在、可以写入并且有足够的空间，然后重新运行安装程序"},
         TextCase{"shell folder", texts::ShellFolderUnknown("Desktop"),
                  "注册表没有给出“Desktop”文件夹的位置，无法在那里创建快捷方式。"
                  "程序文件已经安装；请检查 Wine 的用户设置，然后重新运行安装程序"},
