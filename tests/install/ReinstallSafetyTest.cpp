@@ -218,6 +218,13 @@ TEST_F(ReinstallSafety, APayloadOrFolderThatCannotBeUsedIsNamed) {
         {"a missing parent of the install folder",
          [](ReinstallSafety& t) { t.window.folder = "C:\\nosuch\\deeper\\Korvane"; },
          core::error_texts::InstallFolderUnreachable("C:\\nosuch\\deeper\\Korvane", "C:\\nosuch")},
+        {"a file in the install folder's place",
+         [](ReinstallSafety& t) {
+             t.window.folder = "C:\\Program Files\\Korvane.txt";
+             fs::create_directories(t.Installed("").parent_path());
+             test_files::Write(t.Installed(""), "a file");
+         },
+         core::error_texts::InstallFolderNotCreated("C:\\Program Files\\Korvane.txt")},
     };
     for (const auto& c : cases) {
         c.breakIt(*this);
