@@ -1,6 +1,7 @@
 // The engine adapter: an ADO connection and query's meanings on SQLite files.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
@@ -268,6 +269,22 @@ TEST_F(Engine, FailuresAreErrorsThatSayWhatAndWhere) {
         fs::remove(file);
         SetUp();
     }
+}
+
+// A write the system refuses (here: a file-size limit) is said so naming the file, with the
+// engine's words in brackets. (A full disk is the engine's own code, SQLITE_FULL.)
+TEST_F(Engine, AFailedWriteIsSaidSoNamingTheFile) {
+    const auto limit = static_cast<rlim_t>(fs::file_size(file) + 4096 + 100);
+    const std::string message = testing_support::ErrorOfInChild([&] {
+        const rlimit fileSize{limit, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        Connect();
+        OpenQuery("SELECT * FROM T");
+        query.Append();
+        query.FieldByName("Name").SetAsString(std::string(100000, 'x'));
+        query.Post();
+    });
+    EXPECT_EQ(message, core::error_texts::DatabaseNotWritten(path, "disk I/O error"));
 }
 
 // A tool's connection on a host file keeps the engine's own words for its engineers.
