@@ -233,6 +233,14 @@ TEST_F(Engine, FailuresAreErrorsThatSayWhatAndWhere) {
              e.OpenQuery("SELECT * FROM T");
          },
          texts::DatabaseInUse(test)},
+        {"a stored text code page 936 cannot write",
+         [](Engine& e) {
+             SqliteFile(e.file).Exec("UPDATE T SET Name = 'a\xF0\x9F\x98\x80' WHERE ID = 1");
+             e.Connect();
+             e.OpenQuery("SELECT * FROM T ORDER BY ID");
+             e.query.FieldByName("Name").AsString();
+         },
+         texts::DatabaseDamaged(test, {})},
         {"setting a field while browsing",
          [](Engine& e) {
              e.Connect();
