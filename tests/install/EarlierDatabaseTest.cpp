@@ -183,6 +183,18 @@ TEST_F(EarlierDatabase, WhatARunCutShortLeftIsClearedAndThePersonsCopyStays) {
     ExpectFreshSystemDatabase();
 }
 
+// The application still running on the person's database (in a transaction, its journal
+// beside it): the run stops before anything is copied, saying which file and to close it.
+TEST_F(EarlierDatabase, ADatabaseTheApplicationHoldsIsSaidInUse) {
+    fs::copy_file(work(), database);
+    SqliteFile app(database);
+    app.Exec("BEGIN EXCLUSIVE; CREATE TABLE Held (A)");
+    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }),
+              core::error_texts::DatabaseInUse(installDir + paths::kSystemDatabase));
+    EXPECT_FALSE(fs::exists(earlier));
+    app.Exec("ROLLBACK");
+}
+
 // The payload copy fails: the run stops with the copy and its cause named, before anything
 // opens the database, which stays the person's, read-only mark and all.
 TEST_F(EarlierDatabase, AFailedPayloadCopyIsAnErrorNamingTheCopyAndItsCause) {
