@@ -81,8 +81,8 @@ std::string PayloadIncomplete(std::string_view setupFolder, int files) {
 }
 
 std::string PayloadFileDamaged(std::string_view setupFolder, int position) {
-    return PayloadIn(setupFolder) + "已损坏：其中的"_gbk + CarriedFileName(position) +
-           "无法使用。"_gbk + GetNewCopy();
+    return PayloadIn(setupFolder) + "已损坏，无法取出其中的"_gbk + CarriedFileName(position) +
+           "。"_gbk + GetNewCopy();
 }
 
 std::string PayloadFileNotWritten(int position) {

@@ -56,10 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{
             "program record damaged", texts::PayloadFileDamaged(kSetup, 1),
             "安装程序所在文件夹“Z:\\home\\li\\Korvane-Setup-3.50”中的安装数据文件 Setup.data"
-            "已损坏：其中的主程序 Korvane.exe无法使用。请重新获取一份完整的安装程序，然后再安装"},
+            "已损坏，无法取出其中的主程序 Korvane.exe。请重新获取一份完整的安装程序，然后再安装"},
         TextCase{"manual record damaged", texts::PayloadFileDamaged(kSetup, 3),
                  "安装程序所在文件夹“Z:\\home\\li\\Korvane-Setup-3.50”中的安装数据文件 Setup.data"
-                 "已损坏：其中的使用说明书无法使用。请重新获取一份完整的安装程序，然后再安装"},
+                 "已损坏，无法取出其中的使用说明书。请重新获取一份完整的安装程序，然后再安装"},
         TextCase{"record changed after the check", texts::PayloadFileNotWritten(6),
                  "安装数据文件 Setup.data 中的演示数据库 Demo.qdb已损坏，没有写入。"
                  "请重新获取一份完整的安装程序，然后再安装"},
