@@ -195,6 +195,11 @@ std::string FolderNameUnusable(std::string_view shownPath) {
            RunAgain();
 }
 
+std::string PictureNotDecoded(std::string_view name) {
+    return "无法解码安装程序中的图片 "_gbk + std::string(name) + "，安装程序已损坏。"_gbk +
+           GetNewCopy();
+}
+
 // Its bytes are written out: the error handler's last resort must not need the converter,
 // which may be what failed.
 std::string Unexpected(std::string_view detail) {

@@ -115,6 +115,11 @@ std::string PathUnusable(std::string_view path);
 // "\" in a name), shown with "?" for each such character.
 std::string FolderNameUnusable(std::string_view shownPath);
 
+// ---- The program itself ----
+
+// Start-up: a picture built into the program cannot be decoded (a damaged program file).
+std::string PictureNotDecoded(std::string_view name);
+
 // ---- Anything else ----
 
 // The error handler, for a failure that is no fault above (out of memory, a library's own

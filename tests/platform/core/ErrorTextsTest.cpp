@@ -125,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "选择其他驱动器上的文件夹"},
         TextCase{"path unusable", texts::PathUnusable("\\\\server\\share"),
                  "“\\\\server\\share”不是本机上的完整路径。请重新运行安装程序，选择其他安装文件夹"},
+        TextCase{"picture", texts::PictureNotDecoded("splash.jpg"),
+                 "无法解码安装程序中的图片 splash.jpg，安装程序已损坏。"
+                 "请重新获取一份完整的安装程序，然后再安装"},
         TextCase{"folder name unusable", texts::FolderNameUnusable("Z:\\home\\li\\caf?"),
                  "文件夹“Z:\\home\\li\\caf?”的名称中含有 Windows 路径不能使用的字符（显示为“?”）。"
                  "请给该文件夹改名，或者把安装程序放到其他文件夹中，然后重新运行安装程序"}));
