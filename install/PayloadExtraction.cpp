@@ -78,7 +78,8 @@ void RequireSixRecords(database::DbQuery& query, const std::string& payloadPath)
     }
 }
 
-// The record's place in UID order, by the file it is written to.
+// The record's place in UID order, by the file it is written to: every destination the
+// install sequence gives ends in one of these names.
 int PositionOf(const std::string& destination) {
     using payload_format::Record;
     const std::pair<const char*, Record> kFiles[] = {
