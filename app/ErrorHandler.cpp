@@ -5,18 +5,24 @@
 #include "app/Application.h"
 #include "app/Dialogs.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 
 void ReportErrors(Dialogs& dialogs, const std::function<void()>& handler) {
     try {
         handler();
     } catch (const core::SetupError& error) {
-        dialogs.ErrorBox(ApplicationTitle(), ErrorBoxText(error.Message()));
+        // Never an empty box.
+        const std::string& message = error.Message();
+        dialogs.ErrorBox(
+            ApplicationTitle(),
+            ErrorBoxText(message.empty() ? core::error_texts::Unexpected({}) : message));
     } catch (const std::exception& error) {
         // Not one of ours (out of memory, a library's own error): its text is ASCII at best.
-        dialogs.ErrorBox(ApplicationTitle(), ErrorBoxText(error.what()));
+        dialogs.ErrorBox(ApplicationTitle(),
+                         ErrorBoxText(core::error_texts::Unexpected(error.what())));
     } catch (...) {
-        dialogs.ErrorBox(ApplicationTitle(), ErrorBoxText("Unknown error"));
+        dialogs.ErrorBox(ApplicationTitle(), ErrorBoxText(core::error_texts::Unexpected({})));
     }
 }
 

@@ -6,10 +6,8 @@
 #include <memory>
 
 #include "app/UiText.h"
-#include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
-
-using namespace cp936::literals;
 
 namespace {
 
@@ -19,8 +17,7 @@ struct HandleCloser {
 using TurboHandle = std::unique_ptr<void, HandleCloser>;
 
 [[noreturn]] void Refuse(const QString& name) {
-    throw core::SetupError(
-        core::FormatMessage("无法解码图片 %s"_gbk, Gbk(name)));  // cannot decode picture
+    throw core::SetupError(core::error_texts::PictureNotDecoded(Gbk(name)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "install/ProgressPacing.h"
 #include "install/SystemParams.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/Database.h"
 #include "platform/files/WinFiles.h"
@@ -99,10 +100,9 @@ void InstallSequence::RequireInstallFolder() {
          parent = ParentFolder(parent)) {
         missing = parent;
     }
-    throw core::SetupError(
-        core::FormatMessage("Cannot create the install folder %s: ", FInstallDir) +
-        (missing == FInstallDir ? std::string("it cannot be made there")
-                                : core::FormatMessage("the folder %s does not exist", missing)));
+    throw core::SetupError(missing == FInstallDir
+                               ? core::error_texts::InstallFolderNotCreated(FInstallDir)
+                               : core::error_texts::InstallFolderUnreachable(FInstallDir, missing));
 }
 
 void InstallSequence::RunDatabasePhases() {

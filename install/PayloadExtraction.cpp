@@ -2,6 +2,7 @@
 
 #include "install/InstallPaths.h"
 #include "install/SystemParams.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/core/WinTime.h"
 #include "platform/database/Database.h"
@@ -52,7 +53,7 @@ void KeepUnderDatedName(const std::string& installDir, const std::string& earlie
     const std::string dated = FreeDatedName(installDir);
     if (!win::FlushFileToDisk(earlier) || !win::MoveFileA(earlier, dated) ||
         !win::FlushFolderToDisk(installDir + paths::kDataFolder)) {
-        throw core::SetupError("Cannot rename " + earlier + " to " + dated);
+        throw core::SetupError(core::error_texts::FileNotRenamed(earlier, dated));
     }
 }
 
@@ -63,76 +64,72 @@ bool IsPayloadCopy(const std::string& database) {
            !database::DatabaseHasTable(database, "SYSPARAMS");
 }
 
-// "...\Setup.data is incomplete: it holds 5 of the 6 files an installation needs".
-std::string Incomplete(const std::string& payloadPath, int files) {
-    return payloadPath + " is incomplete: it holds " + std::to_string(files) + " of the " +
-           std::to_string(kRecordCount) + " files an installation needs";
+// The folder the setup runs from, by which the person knows the payload.
+std::string SetupFolderOf(const std::string& payloadPath) {
+    return payloadPath.substr(0, payloadPath.size() - std::string_view(paths::kPayload).size());
 }
 
 void RequireSixRecords(database::DbQuery& query, const std::string& payloadPath) {
     const int files = query.RecordCount();
     if (files < kRecordCount) {
         query.Close();
-        throw core::SetupError(Incomplete(payloadPath, files));
+        throw core::SetupError(
+            core::error_texts::PayloadIncomplete(SetupFolderOf(payloadPath), files));
     }
 }
 
-// "Setup.data is damaged: ".
-std::string Damaged() { return std::string(paths::kPayload + 1) + " is damaged: "; }
-
-// "Setup.data is damaged: the record with UID 3 ...".
-std::string DamagedRecord(const std::string& uid) {
-    return Damaged() + "the record with UID " + uid;
-}
-
-std::string UidOf(database::DbQuery& query) {
-    return query.FieldByName(payload_format::kUidColumn).AsString();
-}
-
-// "... does not match its XXH3-128 checksum".
-std::string Mismatch(const std::string& uid, database::DigestKind kind) {
-    return DamagedRecord(uid) + " does not match its " + std::string(database::DigestName(kind)) +
-           " checksum";
-}
-
-// "...: its XXH128 value is not a XXH3-128 digest".
-std::string Malformed(const std::string& uid, database::DigestKind kind) {
-    return DamagedRecord(uid) + ": its " + std::string(database::DigestColumn(kind)) +
-           " value is not a " + std::string(database::DigestName(kind)) + " digest";
+// The record's place in UID order, by the file it is written to: every destination the
+// install sequence gives ends in one of these names.
+int PositionOf(const std::string& destination) {
+    using payload_format::Record;
+    const std::pair<const char*, Record> kFiles[] = {
+        {paths::kProgram, Record::Program},
+        {paths::kNewSystemDatabase, Record::SystemDatabase},
+        {paths::kManual, Record::Manual},
+        {paths::kReadMe, Record::ReadMe},
+        {paths::kRuntimeLibrary, Record::RuntimeLibrary},
+        {paths::kDemoDatabase, Record::DemoDatabase}};
+    for (const auto& [suffix, record] : kFiles) {
+        if (destination.ends_with(suffix)) return static_cast<int>(record);
+    }
+    return static_cast<int>(Record::Program);
 }
 
 // The digest the current record carries; one that is no digest of its kind stops the
 // installation.
-std::optional<payload_format::CarriedDigest> DigestOfRecord(database::DbQuery& query) {
+std::optional<payload_format::CarriedDigest> DigestOfRecord(database::DbQuery& query,
+                                                            const std::string& destination) {
     auto carried = payload_format::DigestOfRecord(query);
-    if (carried && !carried->wellFormed)
-        throw core::SetupError(Malformed(UidOf(query), carried->kind));
+    if (carried && !carried->wellFormed) {
+        throw core::SetupError(core::error_texts::PayloadFileNotWritten(PositionOf(destination)));
+    }
     return carried;
 }
 
-// The first problem of a payload, as the installation reports it, naming payload.
+// The first problem of a payload, as the installation reports it, naming the folder that
+// holds it.
 std::string FirstProblem(const payload_format::Problem& problem, const std::string& payload) {
     using payload_format::Fault;
-    const std::string& uid = problem.record.uid;
+    namespace texts = core::error_texts;
+    const std::string folder = SetupFolderOf(payload);
     switch (problem.fault) {
         case Fault::Unopened:
-            return problem.detail;
+            return PathExists(payload) ? texts::PayloadUnreadable(folder)
+                                       : texts::PayloadMissing(folder);
         case Fault::NoRecordsTable:
-            return payload + ": " + problem.detail;
         case Fault::NoColumn:
-            return payload + ": " + core::FormatMessage("Field '%s' not found", problem.detail);
+            return texts::PayloadNotSetupData(folder);
         case Fault::TooFewRecords:
-            return Incomplete(payload, problem.records);
+            return texts::PayloadIncomplete(folder, problem.records);
         case Fault::Unreadable:
-            return DamagedRecord(uid) + " cannot be read: " + problem.detail;
         case Fault::MalformedDigest:
-            return Malformed(uid, problem.digest);
         case Fault::Mismatch:
-            return Mismatch(uid, problem.digest);
+            return texts::PayloadFileDamaged(folder, problem.record.position);
         case Fault::SystemDatabase:
             break;
     }
-    return Damaged() + problem.detail;
+    return texts::PayloadFileDamaged(folder,
+                                     static_cast<int>(payload_format::Record::SystemDatabase));
 }
 
 // The payload's structural check, before its copy may displace anything.
@@ -169,8 +166,7 @@ void KeepEarlierSystemDatabase(const std::string& installDir) {
     // cut could still take back, would lose it.
     if (!win::CopyFileToDisk(database, earlier)) {
         throw core::SetupError(
-            core::FormatMessage("Cannot copy the earlier system database to %s: ", earlier) +
-            win::LastCopyErrorText());
+            core::error_texts::FileNotCopied(database, earlier, win::LastCopyErrorText()));
     }
 }
 
@@ -186,8 +182,8 @@ void CopyPayloadIntoPlace(const std::string& sourceDir, const std::string& insta
     // copy is not flushed: it is deleted at the swap, and a run cut short before then is
     // repeated from the payload.
     if (!win::CopyFileA(payload, database, false, hook)) {
-        throw core::SetupError("Cannot copy " + payload + " to " + database + ": " +
-                               win::LastCopyErrorText());
+        throw core::SetupError(
+            core::error_texts::FileNotCopied(payload, database, win::LastCopyErrorText()));
     }
     win::SetFileAttributesA(database, win::FILE_ATTRIBUTE_NORMAL);
 }
@@ -209,12 +205,12 @@ void OpenPayloadRecords(database::DbQuery& query, const std::string& payloadPath
 files::PendingFile SavePayloadRecord(database::DbQuery& query, const std::string& destination,
                                      const core::ChunkHook& hook) {
     const database::DbField file = query.FieldByName(payload_format::kFileColumn);
-    const auto expected = DigestOfRecord(query);
+    const auto expected = DigestOfRecord(query, destination);
     if (!expected) return file.SaveToPendingFile(destination, hook);
     const auto verify = [&](const std::string& actual) {
         if (!database::SameDigest(expected->hex, actual)) {
-            throw core::SetupError(Mismatch(UidOf(query), expected->kind) + "; " + destination +
-                                   " was not written");
+            throw core::SetupError(
+                core::error_texts::PayloadFileNotWritten(PositionOf(destination)));
         }
     };
     return file.SaveToPendingFile(destination, hook, database::DigestCheck{expected->kind, verify});
@@ -253,13 +249,13 @@ void SwapInSystemDatabase(database::DbQuery& query, database::DbConnection& conn
     connection.Close();
     // The payload copy holds every file of the payload: large enough to pump while it goes.
     if (!win::DeleteFileA(database, hook) && PathExists(database)) {
-        throw core::SetupError(core::FormatMessage("Cannot delete the payload copy %s", database));
+        throw core::SetupError(core::error_texts::FileNotDeleted(database, {}));
     }
     database::RemoveDatabaseSideFiles(database);
     // Temp.qdb's bytes went to the disk before it took its name; the folder makes the new
     // name last.
     if (!win::MoveFileA(extracted, database) ||
         !win::FlushFolderToDisk(installDir + paths::kDataFolder)) {
-        throw core::SetupError("Cannot rename " + extracted + " to " + database);
+        throw core::SetupError(core::error_texts::FileNotRenamed(extracted, database));
     }
 }

@@ -73,15 +73,23 @@ void CheckRecord(database::DbQuery& query, int position, const core::ChunkHook& 
     if (carried && !carried->wellFormed) Add(Fault::MalformedDigest, {}, carried->kind);
     std::optional<database::RecordDigest> digest;
     if (carried && carried->wellFormed) digest.emplace(carried->kind);
+    // A scratch file that cannot be written (a full temporary folder) says nothing of the
+    // payload: it stops the check with its own message.
+    std::optional<core::SetupError> scratchFault;
     try {
         query.FieldByName(kFileColumn).Stream(hook, [&](const char* data, std::size_t length) {
             if (digest) digest->Update(data, length);
-            if (also) also->Write(data, length);
+            try {
+                if (also && !scratchFault) also->Write(data, length);
+            } catch (const core::SetupError& error) {
+                scratchFault = error;
+            }
         });
     } catch (const core::SetupError& error) {
         Add(Fault::Unreadable, error.Message(), database::DigestKind::Xxh128);
         return;
     }
+    if (scratchFault) throw *scratchFault;
     if (!digest) return;
     if (!database::SameDigest(carried->hex, digest->HexDigest())) {
         Add(Fault::Mismatch, {}, carried->kind);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/WinFiles.h"
 #include "platform/registry/WinRegistry.h"
@@ -119,13 +120,13 @@ std::string ReadFolder(win::HKEY key, const char* subkeyName, const char* valueN
     }
     if (size == 0) return {};
     if (type != win::REG_SZ && type != win::REG_EXPAND_SZ) {
-        throw core::SetupError(core::FormatMessage("Invalid data type for '%s'", valueName));
+        throw core::SetupError(core::error_texts::ShellFolderUnknown(valueName));
     }
     std::string data(size, '\0');
     if (win::RegQueryValueExA(subkey.get(), valueName, nullptr, &type,
                               reinterpret_cast<win::BYTE*>(data.data()),
                               &size) != win::ERROR_SUCCESS) {
-        throw core::SetupError(core::FormatMessage("Failed to get data for '%s'", valueName));
+        throw core::SetupError(core::error_texts::ShellFolderUnknown(valueName));
     }
     data.resize(std::min<size_t>(size, std::strlen(data.c_str())));
     return data;

@@ -37,7 +37,8 @@ public:
     void SetConnectionString(std::string connectionString);
     const std::string& ConnectionString() const { return connectionString_; }
     // Opens this host file instead of the Data Source, which is a Windows path in the prefix:
-    // for tools that handle files outside any prefix. Messages name the file as given.
+    // for tools that handle files outside any prefix. Messages name the file as given, in
+    // the engine's own English words; a Data Source's messages are the person's, in Chinese.
     void SetHostFile(std::filesystem::path file) { hostFile_ = std::move(file); }
     // The connection accepts the login-prompt setting its callers make, and connecting never
     // prompts: SQLite has no login. The setting is kept only so that the interface keeps its
@@ -62,9 +63,12 @@ private:
     friend class DbQuery;
     friend class DbField;
     sqlite3* Handle() const { return db_; }
+    // The file as messages name it to the person: the Data Source, empty for a host file.
+    const std::string& ShownFile() const { return shownFile_; }
     std::vector<DbQuery*> queries_;  // bound to this connection, open or not
     std::string connectionString_;
     std::filesystem::path hostFile_;
+    std::string shownFile_;
     bool loginPrompt_ = true;
     bool readOnly_ = false;
     core::ChunkHook progressHook_;

@@ -7,9 +7,11 @@
 
 #include "platform/core/AsciiText.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/Engine.h"
+#include "platform/database/QueryState.h"
 #include "platform/files/PathMapping.h"
 
 namespace database {
@@ -62,9 +64,11 @@ void SettleDatabase(const std::string& path) {
         core::FormatMessage("Cannot bring the database %s to its last committed state", path);
     // The first read rolls a hot journal back; the check-point and the close of the last
     // connection write a log back into the file and remove it.
-    engine::Handle db(file.string(), SQLITE_OPEN_READWRITE, what);
-    db.Exec("SELECT count(*) FROM sqlite_master; PRAGMA wal_checkpoint(TRUNCATE)", what);
-    db.Close(what);
+    engine::Guarded(path, engine::Access::Write, [&] {
+        engine::Handle db(file.string(), SQLITE_OPEN_READWRITE, what);
+        db.Exec("SELECT count(*) FROM sqlite_master; PRAGMA wal_checkpoint(TRUNCATE)", what);
+        db.Close(what);
+    });
 }
 
 bool DatabaseHasTable(const std::string& path, std::string_view table) {
@@ -89,8 +93,8 @@ void RemoveDatabaseSideFiles(const std::string& path) {
     for (const char* suffix : kSideFileSuffixes) {
         // ENOTDIR: the folder is a file, so no side file can be there either.
         if (::unlink(SideFile(file, suffix).c_str()) != 0 && errno != ENOENT && errno != ENOTDIR) {
-            throw core::SetupError(core::FormatMessage("Cannot remove %s: ", path + suffix) +
-                                   core::ErrnoText(errno));
+            throw core::SetupError(
+                core::error_texts::FileNotDeleted(path + suffix, core::ErrnoText(errno)));
         }
     }
 }

@@ -2,9 +2,11 @@
 // close.
 
 #include "platform/core/AsciiText.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/Database.h"
 #include "platform/database/Engine.h"
+#include "platform/database/QueryState.h"
 #include "platform/files/PathMapping.h"
 
 namespace database {
@@ -32,9 +34,18 @@ std::string DataSource(std::string_view connectionString) {
         begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
 }
 
-// Refuses a file that is not an SQLite database, naming it as source.
-void RequireSQLiteFile(const std::filesystem::path& file, const std::string& source) {
-    switch (engine::KindOfFile(file)) {
+// Refuses a file that is not an SQLite database, naming it as source: in the person's words
+// when shownFile is the Data Source, in the engine's for a tool's host file.
+void RequireSQLiteFile(const std::filesystem::path& file, const std::string& source,
+                       const std::string& shownFile) {
+    const engine::FileKind kind = engine::KindOfFile(file);
+    if (kind == engine::FileKind::SQLite) return;
+    if (!shownFile.empty()) {
+        throw core::SetupError(kind == engine::FileKind::Missing
+                                   ? core::error_texts::DatabaseNotOpened(shownFile, {})
+                                   : core::error_texts::DatabaseOfOtherKind(shownFile));
+    }
+    switch (kind) {
         case engine::FileKind::Missing:
             throw core::SetupError(
                 core::FormatMessage("Cannot open database %s: the file cannot be read", source));
@@ -45,10 +56,8 @@ void RequireSQLiteFile(const std::filesystem::path& file, const std::string& sou
             throw core::SetupError(core::FormatMessage(
                 "%s is a Jet (Access) database; this installer reads SQLite databases only",
                 source));
-        case engine::FileKind::Other:
+        default:
             throw core::SetupError(core::FormatMessage("%s is not an SQLite database", source));
-        case engine::FileKind::SQLite:
-            break;
     }
 }
 
@@ -66,6 +75,40 @@ int CallProgressHook(void* hook) noexcept {
 
 }  // namespace
 
+void engine::ThrowAdapterError(const std::string& shownFile, Access access,
+                               const EngineError& error) {
+    if (shownFile.empty()) throw error;
+    namespace texts = core::error_texts;
+    const std::string detail = sqlite3_errstr(error.Code());
+    switch (error.Code() & 0xFF) {
+        case SQLITE_FULL:
+            throw core::SetupError(texts::DatabaseDiskFull(shownFile));
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            throw core::SetupError(texts::DatabaseDamaged(shownFile, detail));
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            throw core::SetupError(texts::DatabaseInUse(shownFile));
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            throw core::SetupError(texts::DatabaseNotWritten(shownFile, detail));
+        case SQLITE_ERROR:
+            // A table or column the installer reads is missing: its message would name them.
+            throw core::SetupError(texts::DatabaseOfOtherKind(shownFile));
+        default:
+            break;
+    }
+    switch (access) {
+        case Access::Open:
+            throw core::SetupError(texts::DatabaseNotOpened(shownFile, detail));
+        case Access::Read:
+            throw core::SetupError(texts::DatabaseNotRead(shownFile, detail));
+        case Access::Write:
+            break;
+    }
+    throw core::SetupError(texts::DatabaseNotWritten(shownFile, detail));
+}
+
 DbConnection::DbConnection() = default;
 
 DbConnection::~DbConnection() {
@@ -82,9 +125,13 @@ void DbConnection::Open() {
     const std::string source =
         hostFile_.empty() ? DataSource(connectionString_) : hostFile_.string();
     const std::filesystem::path file = hostFile_.empty() ? files::HostPath(source) : hostFile_;
-    RequireSQLiteFile(file, source);
-    engine::Handle db(file.string(), readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
-                      core::FormatMessage("Cannot open database %s", source));
+    shownFile_ = hostFile_.empty() ? source : std::string();
+    RequireSQLiteFile(file, source, shownFile_);
+    engine::Handle db = engine::Guarded(shownFile_, engine::Access::Open, [&] {
+        return engine::Handle(file.string(),
+                              readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                              core::FormatMessage("Cannot open database %s", source));
+    });
     if (progressHook_) {
         sqlite3_progress_handler(db.get(), kProgressSteps, CallProgressHook, &progressHook_);
     }
@@ -96,7 +143,11 @@ void DbConnection::Close() {
     // As the engine's connection does, closing it closes its queries: their statements
     // would otherwise hold the file open.
     for (DbQuery* query : queries_) query->Close();
-    if (sqlite3_close(db_) != SQLITE_OK) engine::ThrowEngineError(db_, "Cannot close the database");
+    engine::Guarded(shownFile_, engine::Access::Write, [&] {
+        if (sqlite3_close(db_) != SQLITE_OK) {
+            engine::ThrowEngineError(db_, "Cannot close the database");
+        }
+    });
     db_ = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/QueryState.h"
 
@@ -25,18 +26,33 @@ std::string NumberText(const Value& value) {
     return {};
 }
 
+// A stored text in code page 936. One that it cannot write was never stored by the system: in
+// the person's database (the Data Source's shownFile) that is damage.
+std::string TextOf(const std::string& utf8, const std::string& shownFile) {
+    try {
+        return cp936::FromUtf8(utf8);
+    } catch (const core::SetupError&) {
+        if (shownFile.empty()) throw;
+        throw core::SetupError(core::error_texts::DatabaseDamaged(shownFile, {}));
+    }
+}
+
 }  // namespace
 
 std::string DbField::AsString() const {
     const DbQuery::State& s = *query_->state_;
     sqlite3* db = query_->connection_.Handle();
-    const Value value = s.CurrentValue(db, column_, false);
-    if (const auto* text = std::get_if<std::string>(&value)) return cp936::FromUtf8(*text);
+    const auto& shown = query_->connection_.ShownFile();
+    const Value value = engine::Guarded(shown, engine::Access::Read,
+                                        [&] { return s.CurrentValue(db, column_, false); });
+    if (const auto* text = std::get_if<std::string>(&value)) return TextOf(*text, shown);
     if (std::holds_alternative<engine::LongBinary>(value)) {
-        engine::Blob blob(db, s.At(column_), false);
-        std::string bytes(static_cast<std::size_t>(blob.Size()), '\0');
-        blob.Read(bytes.data(), blob.Size(), 0);
-        return bytes;
+        return engine::Guarded(shown, engine::Access::Read, [&] {
+            engine::Blob blob(db, s.At(column_), false);
+            std::string bytes(static_cast<std::size_t>(blob.Size()), '\0');
+            blob.Read(bytes.data(), blob.Size(), 0);
+            return bytes;
+        });
     }
     return NumberText(value);
 }
@@ -59,10 +75,15 @@ void DbField::Stream(const core::ChunkHook& hook,
                      const std::function<void(const char*, std::size_t)>& consume) const {
     const DbQuery::State& s = *query_->state_;
     sqlite3* db = query_->connection_.Handle();
-    const Value value = s.CurrentValue(db, column_, true);
+    const auto& shown = query_->connection_.ShownFile();
+    const Value value = engine::Guarded(shown, engine::Access::Read,
+                                        [&] { return s.CurrentValue(db, column_, true); });
     if (std::holds_alternative<engine::LongBinary>(value) ||
         std::holds_alternative<engine::LongText>(value)) {
-        engine::StreamStored(db, s.At(column_), hook, consume);
+        // consume's own failures (a file that cannot be written) are no engine's and keep
+        // their messages.
+        engine::Guarded(shown, engine::Access::Read,
+                        [&] { engine::StreamStored(db, s.At(column_), hook, consume); });
     } else if (const auto* text = std::get_if<std::string>(&value)) {
         consume(text->data(), text->size());
     } else {

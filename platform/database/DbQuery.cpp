@@ -5,6 +5,7 @@
 
 #include "platform/core/AsciiText.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/QueryState.h"
 
@@ -137,9 +138,14 @@ void DbQuery::Open() {
     if (!db) throw core::SetupError("The query cannot open: the connection is closed");
     const std::string utf8Sql = cp936::ToUtf8(s.sql);
     const SelectAll select = ParseSelectAll(utf8Sql);
-    std::vector<std::string> columns = ColumnsOf(db, select.table, s.sql);
-    const int count = CountRows(db, select, s.sql);
-    auto cursor = std::make_unique<Statement>(db, RowidsQuery(select), s.sql);
+    const auto& shown = connection_.ShownFile();
+    std::vector<std::string> columns = engine::Guarded(
+        shown, engine::Access::Read, [&] { return ColumnsOf(db, select.table, s.sql); });
+    const int count =
+        engine::Guarded(shown, engine::Access::Read, [&] { return CountRows(db, select, s.sql); });
+    auto cursor = engine::Guarded(shown, engine::Access::Read, [&] {
+        return std::make_unique<Statement>(db, RowidsQuery(select), s.sql);
+    });
 
     s.table = select.table;
     s.columns = std::move(columns);
@@ -150,7 +156,7 @@ void DbQuery::Open() {
     s.mode = Mode::Browse;
     s.active = true;
     try {
-        s.Step();
+        engine::Guarded(shown, engine::Access::Read, [&] { s.Step(); });
     } catch (...) {
         Close();
         throw;
@@ -177,7 +183,7 @@ void DbQuery::Next() {
     State& s = *state_;
     if (!s.active) throw core::SetupError("Next: the query is not open");
     // Stepping a finished statement would start it again from the first row.
-    if (!s.eof) s.Step();
+    if (!s.eof) engine::Guarded(connection_.ShownFile(), engine::Access::Read, [&] { s.Step(); });
 }
 
 bool DbQuery::Eof() const { return state_->eof; }
@@ -195,6 +201,9 @@ std::optional<DbField> DbQuery::FindField(std::string_view name) {
 
 DbField DbQuery::FieldByName(std::string_view name) {
     if (auto field = FindField(name)) return *field;
+    // The person's database lacks what the installer writes: no column name for them.
+    const auto& shown = connection_.ShownFile();
+    if (!shown.empty()) throw core::SetupError(core::error_texts::DatabaseOfOtherKind(shown));
     throw core::SetupError(core::FormatMessage("Field '%s' not found", name));
 }
 
@@ -269,14 +278,16 @@ void DbQuery::Post() {
         return;
     }
     const bool update = s.mode == Mode::Edit;
-    Statement stmt(
-        db,
-        update ? UpdateSql(s.table, s.columns, changed) : InsertSql(s.table, s.columns, changed),
-        "Cannot post the record");
-    int index = 1;
-    for (const auto i : changed) Bind(db, stmt.get(), index++, *s.pending[i]);
-    if (update) stmt.Bind(index, std::int64_t{s.rowid});
-    if (stmt.Step()) engine::ThrowEngineError(db, "Cannot post the record");
+    engine::Guarded(connection_.ShownFile(), engine::Access::Write, [&] {
+        Statement stmt(db,
+                       update ? UpdateSql(s.table, s.columns, changed)
+                              : InsertSql(s.table, s.columns, changed),
+                       "Cannot post the record");
+        int index = 1;
+        for (const auto i : changed) Bind(db, stmt.get(), index++, *s.pending[i]);
+        if (update) stmt.Bind(index, std::int64_t{s.rowid});
+        if (stmt.Step()) engine::ThrowEngineError(db, "Cannot post the record");
+    });
 
     if (!update) {
         // The posted row becomes the current one, as the engine's dataset shows it.

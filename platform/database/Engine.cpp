@@ -18,7 +18,8 @@ std::string EngineMessage(sqlite3* db) {
 }
 
 void ThrowEngineError(sqlite3* db, std::string_view what) {
-    throw core::SetupError(std::string(what) + ": " + EngineMessage(db));
+    throw EngineError(std::string(what) + ": " + EngineMessage(db),
+                      db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
 }
 
 // A Jet or ACE (Access) file says so in bytes 4..19; SQLite's says "SQLite format 3".
@@ -46,8 +47,9 @@ FileKind KindOfFile(const std::filesystem::path& file) {
 Handle::Handle(const std::string& fileOrUri, int flags, std::string_view what) {
     if (sqlite3_open_v2(fileOrUri.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         const std::string reason = EngineMessage(db_);
+        const int code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
         sqlite3_close(db_);
-        throw core::SetupError(std::string(what) + ": " + reason);
+        throw EngineError(std::string(what) + ": " + reason, code);
     }
 }
 

@@ -13,13 +13,26 @@
 #include <string_view>
 
 #include "platform/core/ChunkHook.h"
+#include "platform/core/SetupError.h"
 #include "platform/files/HostFile.h"
 
 namespace database::engine {
 
 // SQLite's own message, in the system's code page: it may quote a table or column name.
 std::string EngineMessage(sqlite3* db);
-// SetupError "what: <the engine's message>".
+
+// A failure of the engine: "what: <the engine's message>", as the payload tool shows it, and
+// the engine's extended result code, from which the adapter says what happened in the
+// person's words.
+class EngineError : public core::SetupError {
+public:
+    EngineError(std::string message, int code) : SetupError(std::move(message)), code_(code) {}
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};
+// EngineError "what: <the engine's message>".
 [[noreturn]] void ThrowEngineError(sqlite3* db, std::string_view what);
 
 // What the first bytes of a file say it is. Looked at without blocking: a FIFO never waits

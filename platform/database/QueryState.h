@@ -21,6 +21,26 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string, Lo
 
 enum class Mode { Browse, Edit, Insert };
 
+// What the adapter was doing with the file when the engine failed.
+enum class Access { Open, Read, Write };
+
+// The engine's failure as the person reads it: what happened to the file, shown as they know
+// it (the Data Source's Windows path), and what to do next, from the engine's result code. A
+// connection on a host file (shownFile empty) serves the tools: their engineers read the
+// engine's own message, which is raised unchanged.
+[[noreturn]] void ThrowAdapterError(const std::string& shownFile, Access access,
+                                    const EngineError& error);
+
+// Runs action; an engine failure in it raises the adapter's message.
+template <typename Action>
+auto Guarded(const std::string& shownFile, Access access, Action&& action) {
+    try {
+        return action();
+    } catch (const EngineError& error) {
+        ThrowAdapterError(shownFile, access, error);
+    }
+}
+
 }  // namespace database::engine
 
 struct database::DbQuery::State {

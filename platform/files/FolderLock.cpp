@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
 
@@ -29,8 +30,7 @@ FolderLock::FolderLock(const std::string& folder) {
     close(fd);
     // A file system without locks (some network and FUSE ones) cannot tell: go on unlocked.
     if (error == EWOULDBLOCK) {
-        throw core::SetupError(core::FormatMessage(
-            "Another installation into %s is running: wait until it has finished", folder));
+        throw core::SetupError(core::error_texts::InstallFolderBusy(folder));
     }
 }
 

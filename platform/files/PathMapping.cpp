@@ -7,6 +7,7 @@
 
 #include "platform/core/AsciiText.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/PrefixRoot.h"
@@ -32,9 +33,10 @@ SplitPath Split(std::string_view windowsPath) {
         split.drive = core::AsciiLower(rest[0]);
         rest.remove_prefix(2);
     } else if (rest.size() >= 2 && IsSeparator(rest[0]) && IsSeparator(rest[1])) {
-        throw core::SetupError("Network paths are not supported: " + std::string(windowsPath));
+        // A network path, or one that is not a full path.
+        throw core::SetupError(core::error_texts::PathUnusable(windowsPath));
     } else if (rest.empty() || !IsSeparator(rest[0])) {
-        throw core::SetupError("Not a full path: " + std::string(windowsPath));
+        throw core::SetupError(core::error_texts::PathUnusable(windowsPath));
     }
     std::string component;
     auto flush = [&] {
@@ -63,18 +65,14 @@ fs::path DriveLink(char drive) { return PrefixRoot() / "dosdevices" / std::strin
 
 std::string DriveName(char drive) { return std::string{core::AsciiUpper(drive), ':'}; }
 
-fs::path DriveRoot(char drive) {
-    const fs::path link = DriveLink(drive);
-    struct stat info {};
-    if (lstat(link.c_str(), &info) != 0) {
-        throw core::SetupError("Drive " + DriveName(drive) + " does not exist (no " +
-                               core::HostNameText(link) + ")");
-    }
+// The root of the drive of windowsPath, which a message names.
+fs::path DriveRoot(char drive, std::string_view windowsPath) {
     std::error_code error;
-    fs::path root = fs::canonical(link, error);
+    fs::path root = fs::canonical(DriveLink(drive), error);
+    // A missing link, or one that points nowhere.
     if (error || !fs::is_directory(root, error)) {
-        throw core::SetupError("Drive " + DriveName(drive) +
-                               " points nowhere: " + core::HostNameText(link));
+        throw core::SetupError(core::error_texts::DriveMissing(core::HostNameText(PrefixRoot()),
+                                                               DriveName(drive), windowsPath));
     }
     return root;
 }
@@ -174,12 +172,12 @@ std::string JoinNames(const DrivePath& place, NameOf nameOf) {
 
 fs::path HostPath(std::string_view windowsPath) {
     const SplitPath split = Split(windowsPath);
-    fs::path host = DriveRoot(split.drive);
+    fs::path host = DriveRoot(split.drive, windowsPath);
     for (const std::string& component : split.components) {
         try {
             host /= MatchEntry(host, cp936::ToUtf8(component));
-        } catch (const core::SetupError& error) {
-            throw core::SetupError(error.Message() + " in the path " + std::string(windowsPath));
+        } catch (const core::SetupError&) {
+            throw core::SetupError(core::error_texts::PathUnusable(windowsPath));
         }
     }
     return host;
@@ -190,9 +188,9 @@ std::string WindowsPath(const fs::path& hostPath) {
     return JoinNames(place, [&](const std::string& name) {
         try {
             return WindowsName(name);
-        } catch (const core::SetupError& error) {
-            throw core::SetupError(error.Message() + " in the path " +
-                                   core::HostNameText(place.full));
+        } catch (const core::SetupError&) {
+            throw core::SetupError(
+                core::error_texts::FolderNameUnusable(JoinNames(place, ShownName)));
         }
     });
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
@@ -16,7 +17,7 @@ std::filesystem::path HostDestination(const std::string& destination) {
     try {
         return HostPath(destination);
     } catch (const core::SetupError&) {
-        throw core::SetupError(core::FormatMessage("Cannot create file %s", destination));
+        throw core::SetupError(core::error_texts::FileNotCreated(destination, {}));
     }
 }
 
@@ -27,13 +28,15 @@ HiddenSibling MakeHidden(const std::string& destination) {
     struct stat info {};
     if (lstat(host.c_str(), &info) == 0 &&
         (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0))) {
-        throw core::SetupError(core::FormatMessage("Cannot create file %s", destination));
+        throw core::SetupError(core::error_texts::FileNotCreated(destination, {}));
     }
     // A run killed while it made this file left its hidden temporary.
     RemoveHiddenSiblings(host);
     HiddenSibling file(host);
-    if (file.fd() < 0)
-        throw core::SetupError(core::FormatMessage("Cannot create file %s", destination));
+    if (file.fd() < 0) {
+        throw core::SetupError(
+            core::error_texts::FileNotCreated(destination, core::ErrnoText(file.error())));
+    }
     return file;
 }
 
@@ -63,8 +66,10 @@ void PendingFile::Place(const core::ChunkHook& hook) {
 }
 
 void PendingFile::Fail(int error) const {
-    throw core::SetupError(core::FormatMessage("Cannot write file %s: ", destination_) +
-                           core::ErrnoText(error));
+    if (error == ENOSPC || error == EDQUOT) {
+        throw core::SetupError(core::error_texts::FileDiskFull(destination_));
+    }
+    throw core::SetupError(core::error_texts::FileNotWritten(destination_, core::ErrnoText(error)));
 }
 
 }  // namespace files

@@ -17,7 +17,7 @@ public:
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
-    // Appends the bytes; SetupError naming the file when they cannot all be written.
+    // Appends the bytes; SetupError naming its folder when they cannot all be written.
     void Write(const char* data, std::size_t length);
     const std::filesystem::path& path() const { return path_; }
 

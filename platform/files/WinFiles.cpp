@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/HostFile.h"
@@ -238,8 +239,8 @@ std::string GetModuleFileNameA() {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (error)
-        throw core::SetupError("Cannot read the program's own path: " +
-                               core::ErrnoText(error.value()));
+        throw core::SetupError(core::error_texts::Unexpected(
+            "Cannot read the program's own path: " + core::ErrnoText(error.value())));
     return files::WindowsPath(self);
 }
 

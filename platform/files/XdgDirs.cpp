@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +62,7 @@ fs::path HomeDir() {
     if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir) {
         return entry->pw_dir;
     }
-    throw core::SetupError("No home folder: neither HOME nor the user database names one");
+    throw core::SetupError(core::error_texts::HomeFolderUnknown());
 }
 
 fs::path DataHome() {

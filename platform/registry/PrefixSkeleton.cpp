@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/AtomicFile.h"
@@ -72,21 +73,22 @@ std::string SkeletonUserReg(const std::string& login) {
            SkeletonKey(u"User Shell Folders", login, true);
 }
 
-[[noreturn]] void FailOn(const char* what, const fs::path& path, int error) {
-    throw core::SetupError(std::string(what) + " " + core::HostNameText(path) + ": " +
-                           core::ErrnoText(error));
+// The prefix is the person's own Linux folder: its parts are named by their host paths.
+[[noreturn]] void FailOn(const fs::path& path, int error) {
+    throw core::SetupError(
+        core::error_texts::PrefixNotCreated(core::HostNameText(path), core::ErrnoText(error)));
 }
 
 void MakeFolders(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) FailOn("Cannot create folder", folder, error.value());
+    if (error) FailOn(folder, error.value());
 }
 
 void MakeLink(const fs::path& link, const char* target) {
     struct stat info {};
     if (lstat(link.c_str(), &info) == 0) return;  // a link that is there is used as it stands
-    if (symlink(target, link.c_str()) != 0) FailOn("Cannot create drive link", link, errno);
+    if (symlink(target, link.c_str()) != 0) FailOn(link, errno);
 }
 
 // Every Windows system has it, and the default install folder lies one level below it:
@@ -105,7 +107,7 @@ void CreateSkeleton(const fs::path& prefix) {
     }
     const fs::path userReg = prefix / "user.reg";
     if (const int error = files::ReplaceFile(userReg, SkeletonUserReg(login), 0644)) {
-        FailOn("Cannot write file", userReg, error);
+        FailOn(userReg, error);
     }
 }
 
@@ -139,7 +141,7 @@ void EnsurePrefix() {
         (S_ISDIR(info.st_mode) && fs::is_empty(prefix, error))) {
         CreateSkeleton(prefix);
     } else if (!S_ISDIR(info.st_mode)) {
-        throw core::SetupError("The prefix is not a folder: " + core::HostNameText(prefix));
+        throw core::SetupError(core::error_texts::PrefixNotFolder(core::HostNameText(prefix)));
     } else {
         // Only looked at: a prefix without a usable drive C: is said so before the wizard
         // starts. Nothing of an existing prefix is changed here.

@@ -368,8 +368,11 @@ private slots:
         const auto& box = window_->dialogs.shown.front();
         QVERIFY(box.kind == Kind::Error);
         QCOMPARE(box.caption, ApplicationTitle());
-        QVERIFY(box.text.find("Setup.data") != std::string::npos);
-        QCOMPARE(box.text.back(), '.');
+        // The payload named by the folder the setup runs from, and what to do, closed by the
+        // box's full stop.
+        QCOMPARE(box.text, "找不到安装程序所在文件夹“"_gbk + f.FSourceDir +
+                               "”中的安装数据文件 Setup.data。请把 Setup.data 放回该文件夹，"
+                               "或者重新获取一份完整的安装程序."_gbk);
 
         QVERIFY(f.TabSheet4->isVisible() && f.Image3->isVisible() && !f.Image4->isVisible());
         QCOMPARE(f.InfoLabel->text(), Q("正在创建文件夹...... "));

@@ -588,7 +588,8 @@ private slots:
         QVERIFY(window_->dialogs.shown[0].kind == Kind::Error);
         QCOMPARE(window_->dialogs.shown[0].caption, ApplicationTitle());
         QCOMPARE(window_->dialogs.shown[0].text, "无法打开数据库 C:\\a.qdb."_gbk);
-        QCOMPARE(window_->dialogs.shown[1].text, std::string("Disk full."));
+        QCOMPARE(window_->dialogs.shown[1].text,
+                 "安装程序遇到意外错误（Disk full.）。请重新运行安装程序."_gbk);
     }
 
     void decodesTheArtwork() {

@@ -7,6 +7,7 @@
 
 #include "install/DataStepsFixture.h"
 #include "install/SystemParams.h"
+#include "platform/core/ErrorTexts.h"
 #include "support/ErrorText.h"
 #include "utils/mUtils.h"
 
@@ -182,17 +183,31 @@ TEST_F(EarlierDatabase, WhatARunCutShortLeftIsClearedAndThePersonsCopyStays) {
     ExpectFreshSystemDatabase();
 }
 
+// The application still running on the person's database (in a transaction, its journal
+// beside it): the run stops before anything is copied, saying which file and to close it.
+TEST_F(EarlierDatabase, ADatabaseTheApplicationHoldsIsSaidInUse) {
+    fs::copy_file(work(), database);
+    SqliteFile app(database);
+    app.Exec("BEGIN EXCLUSIVE; CREATE TABLE Held (A)");
+    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }),
+              core::error_texts::DatabaseInUse(installDir + paths::kSystemDatabase));
+    EXPECT_FALSE(fs::exists(earlier));
+    app.Exec("ROLLBACK");
+}
+
 // The payload copy fails: the run stops with the copy and its cause named, before anything
 // opens the database, which stays the person's, read-only mark and all.
 TEST_F(EarlierDatabase, AFailedPayloadCopyIsAnErrorNamingTheCopyAndItsCause) {
-    const std::string copy = "Cannot copy " + sourceDir + paths::kPayload + " to " + installDir +
-                             paths::kSystemDatabase + ": ";
+    const auto copy = [&](std::string_view cause) {
+        return core::error_texts::FileNotCopied(sourceDir + paths::kPayload,
+                                                installDir + paths::kSystemDatabase, cause);
+    };
     fs::copy_file(work(), database);
     const std::string persons = test_files::Read(database);
 
     // A read-only database in place: Windows refuses to replace it.
     chmod(database.c_str(), 0444);
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy + "Permission denied");
+    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy("Permission denied"));
     Release();
     EXPECT_EQ(test_files::Read(database), persons);
     EXPECT_EQ(win::GetFileAttributesA(installDir + paths::kSystemDatabase),
@@ -208,14 +223,14 @@ TEST_F(EarlierDatabase, AFailedPayloadCopyIsAnErrorNamingTheCopyAndItsCause) {
         setrlimit(RLIMIT_FSIZE, &limit);
         RunDataSteps();
     });
-    EXPECT_EQ(message, copy + "File too large");
+    EXPECT_EQ(message, copy("File too large"));
     EXPECT_EQ(test_files::Read(database), persons);
 
     // "Data" is a file: nothing can be written below it.
     fs::remove_all(Host(installDir));
     fs::create_directories(Host(installDir));
     test_files::Write(Host(installDir) / "Data", "a file");
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy + "Not a directory");
+    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy("Not a directory"));
 }
 
 }  // namespace

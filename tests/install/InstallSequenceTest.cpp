@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "MissingPayload",
             [](Installation& installation) { fs::remove(installation.dist / "Setup.data"); },
-            "Setup.data",
+            "中的安装数据文件 Setup.data。请把 Setup.data 放回该文件夹",
             "正在创建文件夹...... ",
             {paths::kDataFolder},
             {paths::kSystemDatabase, paths::kProgram}},
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      nullptr, nullptr, nullptr);
                         sqlite3_close(db);
                     },
-                    "Setup.data",
+                    "不完整：安装需要的 6 个文件，它只含有 5 个",
                     "正在创建文件夹...... ",
                     {paths::kDataFolder},
                     {paths::kSystemDatabase, paths::kProgram}},
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                         text.replace(at, end - at, "\"Desktop\"=dword:00000001");
                         test_files::Write(reg, text);
                     },
-                    "Invalid data type for 'Desktop'",
+                    "注册表没有给出“Desktop”文件夹的位置",
                     "正在创建程序快捷方式...... ",
                     {paths::kProgram, paths::kSystemDatabase, paths::kDemoDatabase},
                     {paths::kNewSystemDatabase}}),

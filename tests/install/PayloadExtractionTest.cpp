@@ -7,6 +7,7 @@
 #include <random>
 
 #include "install/DataStepsFixture.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/RecordDigest.h"
 #include "support/ErrorText.h"
@@ -65,38 +66,38 @@ TEST_F(Extraction, ANullRecordGivesAnEmptyFileAndRowsAfterTheSixthAreIgnored) {
 }
 
 // A reinstall from a payload that cannot be installed stops before the payload copy can
-// take the place of the person's database, with the engine's text naming Setup.data.
+// take the place of the person's database, naming Setup.data by the folder that holds it.
 TEST_F(Extraction, ABrokenPayloadIsRefusedByNameAndTheDatabaseInPlaceStays) {
+    namespace texts = core::error_texts;
     const std::string payload = sourceDir + paths::kPayload;
     const struct {
         const char* what;
         std::function<void(Extraction&)> make;  // puts the broken Setup.data in place
         std::string message;
     } cases[] = {
-        {"missing", [](Extraction&) {},
-         "Cannot open database " + payload + ": the file cannot be read"},
+        {"missing", [](Extraction&) {}, texts::PayloadMissing(sourceDir)},
         {"not a database",
          [](Extraction& t) {
              test_files::Write(t.Host(t.sourceDir) / "Setup.data", std::string(4096, 'x'));
          },
-         payload + " is not an SQLite database"},
+         texts::PayloadUnreadable(sourceDir)},
         {"no INSTDB",
          [](Extraction& t) {
              SqliteFile(t.Host(t.sourceDir) / "Setup.data").Exec("CREATE TABLE T (A)");
          },
-         payload + ": SELECT * FROM INSTDB ORDER BY UID: no such table: INSTDB"},
+         texts::PayloadNotSetupData(sourceDir)},
         {"no FDB",
          [](Extraction& t) {
              SqliteFile(t.Host(t.sourceDir) / "Setup.data").Exec("CREATE TABLE INSTDB (UID, Data)");
          },
-         payload + ": Field 'FDB' not found"},
+         texts::PayloadNotSetupData(sourceDir)},
         {"five rows",
          [](Extraction& t) {
              auto rows = t.SixRows();
              rows.pop_back();
              t.PutPayload(rows);
          },
-         payload + " is incomplete: it holds 5 of the 6 files an installation needs"},
+         texts::PayloadIncomplete(sourceDir, 5)},
     };
     for (const auto& c : cases) {
         fs::create_directories(Host(installDir) / "Data");
@@ -135,7 +136,7 @@ TEST_F(Extraction, EachRecordIsCheckedAgainstItsChecksum) {
     rows[2].file = "%PDF-1.4 manuaL";
     PutPayload(rows);
     EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }),
-              "Setup.data is damaged: the record with UID 3 does not match its SHA-256 checksum");
+              core::error_texts::PayloadFileDamaged(sourceDir, 3));
     EXPECT_EQ(Read(installDir + paths::kManual), "%PDF-1.4 manual");
 }
 
@@ -152,10 +153,8 @@ TEST_F(Extraction, AMismatchWhileExtractingLeavesTheEarlierFile) {
     payload.Open();
     database::DbQuery records(payload);
     OpenPayloadRecords(records, sourceDir + paths::kPayload);
-    EXPECT_EQ(
-        ErrorOf([&] { SavePayloadRecord(records, program, {}).Place(); }),
-        "Setup.data is damaged: the record with UID 1 does not match its XXH3-128 checksum; " +
-            program + " was not written");
+    EXPECT_EQ(ErrorOf([&] { SavePayloadRecord(records, program, {}).Place(); }),
+              core::error_texts::PayloadFileNotWritten(1));
     EXPECT_EQ(Read(program), "the earlier program");
     EXPECT_EQ(std::distance(fs::directory_iterator(Host(installDir)), fs::directory_iterator()), 1);
 }
@@ -168,8 +167,7 @@ TEST_F(Extraction, AStoredValueThatIsNoDigestIsAnErrorNamingTheRecord) {
         digest.Update("read-me", 7);
         return digest.HexDigest();
     }();
-    const std::string noDigest =
-        "Setup.data is damaged: the record with UID 4: its XXH128 value is not a XXH3-128 digest";
+    const std::string noDigest = core::error_texts::PayloadFileDamaged(sourceDir, 4);
     const struct {
         const char* what;
         std::optional<std::string> value;
@@ -231,14 +229,16 @@ TEST_F(Extraction, AMissingDestinationFolderStopsWithTheFullPathAndEarlierFilesS
     PutPayload(SixRows());
     systemDir = "C:\\windows\\nosuch";
     const std::string message = ErrorOf([&] { RunDataSteps(); });
-    EXPECT_EQ(message, "Cannot create file C:\\windows\\nosuch\\Midas.dll");
+    EXPECT_EQ(message, core::error_texts::FileNotCreated("C:\\windows\\nosuch\\Midas.dll",
+                                                         "No such file or directory"));
     EXPECT_EQ(Read(installDir + paths::kReadMe), "read-me");
 }
 
 TEST_F(Extraction, ADestinationOnAMissingDriveCannotBeCreated) {
     PutPayload(SixRows());
     systemDir = "Q:\\windows";
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), "Cannot create file Q:\\windows\\Midas.dll");
+    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }),
+              core::error_texts::FileNotCreated("Q:\\windows\\Midas.dll", {}));
 }
 
 // A write that fails half-way (here: the file-size limit) must not leave a short file behind.
@@ -259,8 +259,8 @@ TEST_F(Extraction, AFailedWriteLeavesNoShortFile) {
         setrlimit(RLIMIT_FSIZE, &limit);
         SavePayloadRecord(records, installDir + paths::kProgram, {}).Place();
     });
-    EXPECT_NE(message.find("Cannot write file " + installDir + paths::kProgram), std::string::npos)
-        << message;
+    EXPECT_EQ(message,
+              core::error_texts::FileNotWritten(installDir + paths::kProgram, "File too large"));
     EXPECT_FALSE(fs::exists(Host(installDir) / "Korvane.exe"));
 }
 
@@ -269,7 +269,7 @@ TEST_F(Extraction, AFailedSwapIsAnErrorAndKeepsTheExtractedDatabase) {
     const struct {
         const char* what;
         std::function<void(Extraction&)> breakIt;
-        std::string path;  // named in the message
+        std::string message;
     } cases[] = {
         {"the payload copy cannot be deleted",
          [](Extraction& t) {
@@ -278,10 +278,11 @@ TEST_F(Extraction, AFailedSwapIsAnErrorAndKeepsTheExtractedDatabase) {
              fs::remove(t.Host(t.installDir + paths::kSystemDatabase));
              fs::create_directories(t.Host(t.installDir) / "Data" / "MachineData.qdb" / "in-use");
          },
-         installDir + paths::kSystemDatabase},
+         core::error_texts::FileNotDeleted(installDir + paths::kSystemDatabase, {})},
         {"the extracted database cannot be renamed",
          [](Extraction& t) { fs::remove(t.Host(t.installDir + paths::kNewSystemDatabase)); },
-         installDir + paths::kNewSystemDatabase},
+         core::error_texts::FileNotRenamed(installDir + paths::kNewSystemDatabase,
+                                           installDir + paths::kSystemDatabase)},
     };
     for (const auto& c : cases) {
         connection = std::make_unique<database::DbConnection>();
@@ -293,10 +294,10 @@ TEST_F(Extraction, AFailedSwapIsAnErrorAndKeepsTheExtractedDatabase) {
         OpenPayloadRecords(*query, sourceDir + paths::kPayload);
         SaveNextPayloadRecord(*query, installDir + paths::kNewSystemDatabase, {}).Place();
         c.breakIt(*this);
-        const std::string message =
-            ErrorOf([&] { SwapInSystemDatabase(*query, *connection, installDir, {}); });
-        EXPECT_NE(message.find(c.path), std::string::npos) << c.what << ": " << message;
-        if (c.path != installDir + paths::kNewSystemDatabase) {
+        EXPECT_EQ(ErrorOf([&] { SwapInSystemDatabase(*query, *connection, installDir, {}); }),
+                  c.message)
+            << c.what;
+        if (c.message == cases[0].message) {
             EXPECT_TRUE(fs::exists(Host(installDir + paths::kNewSystemDatabase))) << c.what;
         }
         Release();

@@ -6,9 +6,11 @@
 #include <functional>
 
 #include "install/DataStepsFixture.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/RecordDigest.h"
 #include "support/ErrorText.h"
+#include "support/ScopedVariable.h"
 #include "tools/korvane-payload/Payload.h"
 
 namespace fs = std::filesystem;
@@ -165,7 +167,20 @@ TEST_F(PayloadVerdict, ASystemDatabaseThatCannotServeIsRefusedBeforeTheCopy) {
     fs::create_directories(Host(installDir) / "Data");
     test_files::Write(Host(installDir + paths::kSystemDatabase), "the person's data");
     EXPECT_EQ(testing_support::ErrorOf([&] { CopyPayloadIntoPlace(sourceDir, installDir, {}); }),
-              "Setup.data is damaged: row 2 (the system database) is not an SQLite database");
+              core::error_texts::PayloadFileDamaged(sourceDir, 2));
+    EXPECT_EQ(Read(installDir + paths::kSystemDatabase), "the person's data");
+}
+
+// A temporary folder that cannot take the system database's check is said so by its name:
+// nothing is wrong with the payload.
+TEST_F(PayloadVerdict, ATemporaryFolderThatCannotServeIsNamedNotThePayload) {
+    PutPayload(SixRows());
+    fs::create_directories(Host(installDir) / "Data");
+    test_files::Write(Host(installDir + paths::kSystemDatabase), "the person's data");
+    const std::string missing = (Host(installDir) / "no-such-folder").string();
+    testing_support::ScopedVariable tmpdir("TMPDIR", missing);
+    EXPECT_EQ(testing_support::ErrorOf([&] { CopyPayloadIntoPlace(sourceDir, installDir, {}); }),
+              core::error_texts::TemporaryFileFailed(missing, "No such file or directory"));
     EXPECT_EQ(Read(installDir + paths::kSystemDatabase), "the person's data");
 }
 

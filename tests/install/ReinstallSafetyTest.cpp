@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/HostFile.h"
 #include "tests/install/InstallationFixture.h"
@@ -139,9 +140,8 @@ TEST_F(ReinstallSafety, ADamagedRecordChangesNothingButTheKeptCopy) {
             Install();
             ADD_FAILURE() << "the installation reported success";
         } catch (const core::SetupError& error) {
-            EXPECT_NE(error.Message().find("the record with UID " + std::to_string(uid)),
-                      std::string::npos)
-                << error.Message();
+            EXPECT_EQ(error.Message(),
+                      core::error_texts::PayloadFileDamaged(files::WindowsPath(dist), uid));
         }
         auto after = FilesBelow(folder);
         std::erase_if(after, [](const auto& file) { return file.first.ends_with(".old"); });
@@ -191,9 +191,7 @@ TEST_F(ReinstallSafety, ASecondInstallationIntoTheFolderIsRefusedAndTheFirstComp
     };
     window.events.clear();
     Install();
-    EXPECT_EQ(refused,
-              "Another installation into C:\\Program Files\\Korvane is running: wait until it "
-              "has finished");
+    EXPECT_EQ(refused, core::error_texts::InstallFolderBusy("C:\\Program Files\\Korvane"));
     EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "finish picture"), 1);
     EXPECT_EQ(test_files::Read(Installed(paths::kProgram)), "MZ program");
     EXPECT_EQ(payload::DecodeSystemParams(Installed(paths::kSystemDatabase)).size(), 1u);
@@ -210,17 +208,23 @@ TEST_F(ReinstallSafety, APayloadOrFolderThatCannotBeUsedIsNamed) {
              fs::remove(t.dist / "Setup.data");
              ASSERT_EQ(mkfifo((t.dist / "Setup.data").c_str(), 0644), 0);
          },
-         "Cannot open database " + files::WindowsPath(dist) + "\\Setup.data: it is not a file"},
+         core::error_texts::PayloadUnreadable(files::WindowsPath(dist))},
         {"a folder named Setup.data",
          [](ReinstallSafety& t) {
              fs::remove(t.dist / "Setup.data");
              fs::create_directory(t.dist / "Setup.data");
          },
-         "Cannot open database " + files::WindowsPath(dist) + "\\Setup.data: it is not a file"},
+         core::error_texts::PayloadUnreadable(files::WindowsPath(dist))},
         {"a missing parent of the install folder",
          [](ReinstallSafety& t) { t.window.folder = "C:\\nosuch\\deeper\\Korvane"; },
-         "Cannot create the install folder C:\\nosuch\\deeper\\Korvane: the folder C:\\nosuch "
-         "does not exist"},
+         core::error_texts::InstallFolderUnreachable("C:\\nosuch\\deeper\\Korvane", "C:\\nosuch")},
+        {"a file in the install folder's place",
+         [](ReinstallSafety& t) {
+             t.window.folder = "C:\\Program Files\\Korvane.txt";
+             fs::create_directories(t.Installed("").parent_path());
+             test_files::Write(t.Installed(""), "a file");
+         },
+         core::error_texts::InstallFolderNotCreated("C:\\Program Files\\Korvane.txt")},
     };
     for (const auto& c : cases) {
         c.breakIt(*this);

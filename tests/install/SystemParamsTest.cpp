@@ -4,6 +4,7 @@
 
 #include "install/DataStepsFixture.h"
 #include "install/SystemParams.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "utils/mUtils.h"
 
@@ -76,7 +77,9 @@ TEST_F(SystemParams, AMissingColumnStopsTheWriteAndStoresNothing) {
         WriteSystemParams(*query, {"Acme", "", "", ""}, installDir, kNow);
         FAIL() << "no error";
     } catch (const core::SetupError& error) {
-        EXPECT_EQ(error.Message(), "Field 'BkP' not found");
+        // The person's words: no column name.
+        EXPECT_EQ(error.Message(),
+                  core::error_texts::DatabaseOfOtherKind(installDir + paths::kSystemDatabase));
     }
     Release();
     EXPECT_EQ(Rows("SELECT CN FROM SYSPARAMS")[0][0], "NULL");

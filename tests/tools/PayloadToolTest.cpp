@@ -11,6 +11,7 @@
 
 #include "platform/core/AsciiText.h"
 #include "platform/core/CodePage.h"
+#include "support/ScopedVariable.h"
 #include "support/ScratchDir.h"
 #include "support/SqliteFixture.h"
 #include "support/TestFiles.h"
@@ -135,6 +136,17 @@ TEST_F(PayloadTool, BuildsAPayloadThatListsChecksAndHoldsTheFilesExactly) {
     const auto check = RunTool(dir.path(), {"check", out.string()});
     EXPECT_EQ(check.exitCode, 0) << check.err;
     EXPECT_EQ(check.out, out.string() + ": sound (6 records checked by XXH3-128)\n");
+
+    // A message the installer shares (no temporary folder for the system database's check)
+    // reaches the terminal in UTF-8.
+    {
+        const testing_support::ScopedVariable tmpdir("TMPDIR", "/nonexistent");
+        const auto noTemporary = RunTool(dir.path(), {"check", out.string()});
+        EXPECT_EQ(noTemporary.exitCode, 1);
+        EXPECT_NE(noTemporary.err.find("无法在临时文件夹“/nonexistent”中建立临时文件"),
+                  std::string::npos)
+            << noTemporary.err;
+    }
 
     SqliteFile payload(out);
     const auto rows = payload.Rows("SELECT hex(FDB) FROM INSTDB ORDER BY UID");

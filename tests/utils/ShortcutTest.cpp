@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/PrefixRoot.h"
@@ -358,13 +359,13 @@ TEST(CreateShortcut, FolderValuesThatCannotBeUsedRaiseNamedErrors) {
         std::string message;
     } cases[] = {
         {ShortcutPlace::Desktop, "Desktop", "\"Desktop\"=dword:00000001",
-         "Invalid data type for 'Desktop'"},
+         core::error_texts::ShellFolderUnknown("Desktop")},
         {ShortcutPlace::Desktop, "Desktop", "\"Desktop\"=hex:43,00",
-         "Invalid data type for 'Desktop'"},
+         core::error_texts::ShellFolderUnknown("Desktop")},
         {ShortcutPlace::Programs, "Programs", "\"Programs\"=str(7):\"C:\\\\a\\0\"",
-         "Invalid data type for 'Programs'"},
+         core::error_texts::ShellFolderUnknown("Programs")},
         {ShortcutPlace::Desktop, "Desktop", "\"Desktop\"=\"C:\\\\\\xd83d\\xde00\"",
-         "Failed to get data for 'Desktop'"},
+         core::error_texts::ShellFolderUnknown("Desktop")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -546,7 +547,8 @@ TEST(CreateShortcutFailures, TheLinkObjectGetsTheTargetAndThePathAndIsReleased) 
 
     // A registry error after the object was made: released too, nothing saved.
     prefix.SetShellFolderLine("Desktop", "\"Desktop\"=dword:00000000");
-    EXPECT_EQ(ShortcutError(ShortcutPlace::Desktop), "Invalid data type for 'Desktop'");
+    EXPECT_EQ(ShortcutError(ShortcutPlace::Desktop),
+              core::error_texts::ShellFolderUnknown("Desktop"));
     EXPECT_EQ(link.saves.size(), 1u);
     EXPECT_EQ(injected.live, 0);
     EXPECT_EQ(win::OpenKeyCount(), 0u);

@@ -101,6 +101,16 @@ int DecodeCommand(const std::string& file) {
     return kOk;
 }
 
+// A message for the terminal: the tool's own are English, but one the installer shares with
+// it (a temporary folder that cannot serve, say) is the person's code page 936 Chinese.
+std::string TerminalText(const std::string& message) {
+    try {
+        return cp936::ToUtf8(message);
+    } catch (const std::exception&) {
+        return message;
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << kHelp;
@@ -119,7 +129,7 @@ int main(int argc, char** argv) {
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& error) {
-        std::cerr << "korvane-payload: " << error.what() << '\n';
+        std::cerr << "korvane-payload: " << TerminalText(error.what()) << '\n';
         return kFailed;
     }
 }

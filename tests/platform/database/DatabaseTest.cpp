@@ -1,12 +1,14 @@
 // The engine adapter: an ADO connection and query's meanings on SQLite files.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/Database.h"
 #include "platform/files/PathMapping.h"
@@ -169,7 +171,7 @@ TEST_F(Engine, TextsGoInAsCodePage936AndAreStoredAsUtf8) {
 struct ErrorCase {
     const char* what;
     std::function<void(Engine&)> action;
-    std::vector<std::string> message;  // every piece must appear
+    std::string message;  // code page 936, byte for byte
 };
 
 // Connecting to a 2 KiB file with an Access header in place of the database.
@@ -182,7 +184,11 @@ std::function<void(Engine&)> AccessFile(std::string signature) {
     };
 }
 
+// The person reads what happened to the file they know, never the engine's SQL, tables or
+// columns; mistakes of the program's own stay in English.
 TEST_F(Engine, FailuresAreErrorsThatSayWhatAndWhere) {
+    namespace texts = core::error_texts;
+    const std::string test = "C:\\db\\test.qdb";
     const ErrorCase cases[] = {
         {"unknown field",
          [](Engine& e) {
@@ -190,34 +196,58 @@ TEST_F(Engine, FailuresAreErrorsThatSayWhatAndWhere) {
              e.OpenQuery("SELECT * FROM T");
              e.query.FieldByName("Nope");
          },
-         {"Field 'Nope' not found"}},
+         texts::DatabaseOfOtherKind(test)},
         {"missing table",
          [](Engine& e) {
              e.Connect();
              e.OpenQuery("SELECT * FROM INSTDB ORDER BY UID");
          },
-         {"SELECT * FROM INSTDB ORDER BY UID: no such table: INSTDB"}},
+         texts::DatabaseOfOtherKind(test)},
         {"missing file",
          [](Engine& e) {
              e.connection.SetConnectionString(ConnectionStringFor("C:\\db\\none.qdb"));
              e.connection.Open();
          },
-         {"C:\\db\\none.qdb"}},
-        {"Jet file", AccessFile("Standard Jet DB"), {"Jet", "C:\\db\\test.qdb"}},
-        {"ACE file", AccessFile("Standard ACE DB"), {"Jet", "C:\\db\\test.qdb"}},
+         texts::DatabaseNotOpened("C:\\db\\none.qdb", {})},
+        {"Jet file", AccessFile("Standard Jet DB"), texts::DatabaseOfOtherKind(test)},
+        {"ACE file", AccessFile("Standard ACE DB"), texts::DatabaseOfOtherKind(test)},
         {"other file",
          [](Engine& e) {
              test_files::Write(e.file, std::string(2048, 'x'));
              e.Connect();
          },
-         {"not an SQLite database", "C:\\db\\test.qdb"}},
+         texts::DatabaseOfOtherKind(test)},
+        {"damaged file",
+         [](Engine& e) {
+             test_files::Write(e.file,
+                               std::string("SQLite format 3\0", 16) + std::string(4080, 'x'));
+             e.Connect();
+             e.OpenQuery("SELECT * FROM T");
+         },
+         texts::DatabaseDamaged(test, "file is not a database")},
+        {"another program holds the file",
+         [](Engine& e) {
+             SqliteFile holder(e.file);
+             holder.Exec("BEGIN EXCLUSIVE");
+             e.Connect();
+             e.OpenQuery("SELECT * FROM T");
+         },
+         texts::DatabaseInUse(test)},
+        {"a stored text code page 936 cannot write",
+         [](Engine& e) {
+             SqliteFile(e.file).Exec("UPDATE T SET Name = 'a\xF0\x9F\x98\x80' WHERE ID = 1");
+             e.Connect();
+             e.OpenQuery("SELECT * FROM T ORDER BY ID");
+             e.query.FieldByName("Name").AsString();
+         },
+         texts::DatabaseDamaged(test, {})},
         {"setting a field while browsing",
          [](Engine& e) {
              e.Connect();
              e.OpenQuery("SELECT * FROM T");
              e.query.FieldByName("Name").SetAsString("x");
          },
-         {"not being edited"}},
+         "The record is not being edited"},
         {"posting through a read-only connection",
          [](Engine& e) {
              e.connection.SetReadOnly(true);
@@ -227,7 +257,7 @@ TEST_F(Engine, FailuresAreErrorsThatSayWhatAndWhere) {
              e.query.FieldByName("ID").SetAsInteger(4);
              e.query.Post();
          },
-         {"Cannot post the record", "readonly"}},
+         texts::DatabaseNotWritten(test, "attempt to write a readonly database")},
         {"posting into a closed connection",
          [](Engine& e) {
              e.Connect();
@@ -236,20 +266,47 @@ TEST_F(Engine, FailuresAreErrorsThatSayWhatAndWhere) {
              e.connection.Close();
              e.query.Post();
          },
-         {"closed"}},
+         "Post: the connection is closed"},
     };
     for (const auto& c : cases) {
         Engine& self = *this;
-        const std::string message = ErrorOf([&] { c.action(self); });
-        for (const auto& piece : c.message) {
-            EXPECT_NE(message.find(piece), std::string::npos) << c.what << ": " << message;
-        }
+        EXPECT_EQ(ErrorOf([&] { c.action(self); }), c.message) << c.what;
         query.Close();
         connection.Close();
         connection.SetReadOnly(false);
         fs::remove(file);
         SetUp();
     }
+}
+
+// A write the system refuses (here: a file-size limit) is said so naming the file, with the
+// engine's words in brackets. (A full disk is the engine's own code, SQLITE_FULL.)
+TEST_F(Engine, AFailedWriteIsSaidSoNamingTheFile) {
+    const auto limit = static_cast<rlim_t>(fs::file_size(file) + 4096 + 100);
+    const std::string message = testing_support::ErrorOfInChild([&] {
+        const rlimit fileSize{limit, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        Connect();
+        OpenQuery("SELECT * FROM T");
+        query.Append();
+        query.FieldByName("Name").SetAsString(std::string(100000, 'x'));
+        query.Post();
+    });
+    EXPECT_EQ(message, core::error_texts::DatabaseNotWritten(path, "disk I/O error"));
+}
+
+// A tool's connection on a host file keeps the engine's own words for its engineers.
+TEST_F(Engine, AHostFileConnectionSpeaksTheEnginesWords) {
+    connection.SetHostFile(file);
+    connection.Open();
+    EXPECT_EQ(ErrorOf([&] { OpenQuery("SELECT * FROM INSTDB ORDER BY UID"); }),
+              "SELECT * FROM INSTDB ORDER BY UID: no such table: INSTDB");
+    connection.Close();
+    EXPECT_EQ(ErrorOf([&] {
+                  connection.SetHostFile("/nonexistent/x.qdb");
+                  connection.Open();
+              }),
+              "Cannot open database /nonexistent/x.qdb: the file cannot be read");
 }
 
 TEST_F(Engine, ConnectingAgainOpensWhateverFileThenHasThePath) {
@@ -321,8 +378,9 @@ TEST_F(Engine, SaveToFileWritesTheValueExactlyAndEmptiesTheFileFirst) {
         EXPECT_EQ(test_files::Read(out), row.expected) << row.what;
         query.Next();
     }
-    EXPECT_EQ(ErrorOf([&] { query.FieldByName("Data").SaveToFile("C:\\db\\missing\\out.bin"); }),
-              "Cannot create file C:\\db\\missing\\out.bin");
+    EXPECT_EQ(
+        ErrorOf([&] { query.FieldByName("Data").SaveToFile("C:\\db\\missing\\out.bin"); }),
+        core::error_texts::FileNotCreated("C:\\db\\missing\\out.bin", "No such file or directory"));
 }
 
 TEST_F(Engine, SaveToFileCallsTheHookBetweenChunks) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
 #include "platform/registry/PrefixSkeleton.h"
@@ -55,19 +56,21 @@ TEST(Paths, UnreachablePathsAreErrorsNamingTheDrive) {
     ScopedPrefix scoped;
     registry::EnsurePrefix();
     fs::create_symlink(scoped.scratch() / "nowhere", scoped.prefix() / "dosdevices/e:");
+    const std::string prefix = scoped.prefix().string();
     const struct {
         std::string path;
-        std::string named;
+        std::string message;
     } cases[] = {
-        {"D:\\data", "D:"},
-        {"e:\\data", "E:"},  // a dosdevices link that points nowhere
-        {"relative\\path", "relative\\path"},
-        {"\\\\server\\share", "\\\\server\\share"},
-        {"C:\\\xD6", "in the path C:\\\xD6"},  // a lead byte without its trail byte
+        {"D:\\data", core::error_texts::DriveMissing(prefix, "D:", "D:\\data")},
+        // a dosdevices link that points nowhere
+        {"e:\\data", core::error_texts::DriveMissing(prefix, "E:", "e:\\data")},
+        {"relative\\path", core::error_texts::PathUnusable("relative\\path")},
+        {"\\\\server\\share", core::error_texts::PathUnusable("\\\\server\\share")},
+        // a lead byte without its trail byte
+        {"C:\\\xD6", core::error_texts::PathUnusable("C:\\\xD6")},
     };
     for (const auto& c : cases) {
-        const std::string message = ErrorOf([&] { files::HostPath(c.path); });
-        EXPECT_NE(message.find(c.named), std::string::npos) << c.path << ": " << message;
+        EXPECT_EQ(ErrorOf([&] { files::HostPath(c.path); }), c.message) << c.path;
     }
 }
 
@@ -100,8 +103,8 @@ TEST(Paths, HostPathsMapBackThroughTheDriveThatHoldsThem) {
     // Through the prefix's own link as well as the folder it points to.
     EXPECT_EQ(files::WindowsPath(scoped.prefix() / "dosdevices/c:/windows"), "C:\\windows");
     // A name that code page 936 cannot write.
-    const std::string message = ErrorOf([&] { files::WindowsPath(data / "\xF0\x9F\x98\x80"); });
-    EXPECT_NE(message.find("data/\\xF0\\x9F\\x98\\x80"), std::string::npos) << message;
+    EXPECT_EQ(ErrorOf([&] { files::WindowsPath(data / "\xF0\x9F\x98\x80"); }),
+              core::error_texts::FolderNameUnusable("D:\\?"));
 }
 
 TEST(Paths, HostNamesThatCannotBeWindowsNamesAreRefusedAndShown) {
@@ -120,8 +123,9 @@ TEST(Paths, HostNamesThatCannotBeWindowsNamesAreRefusedAndShown) {
     };
     for (const auto& c : cases) {
         fs::create_directories(driveC / c.name);
-        const std::string message = ErrorOf([&] { files::WindowsPath(driveC / c.name); });
-        EXPECT_NE(message.find("in the path"), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(ErrorOf([&] { files::WindowsPath(driveC / c.name); }),
+                  core::error_texts::FolderNameUnusable(c.shown))
+            << c.name;
         EXPECT_EQ(files::ShownWindowsPath(driveC / c.name), c.shown) << c.name;
     }
 }

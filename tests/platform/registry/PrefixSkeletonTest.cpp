@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/PrefixRoot.h"
@@ -164,21 +165,23 @@ TEST(Prefix, BadPrefixesGiveErrorsNamingThePath) {
     ScopedPrefix scoped;
     // A prefix that cannot be created: below a file system that takes no new folders.
     setenv("WINEPREFIX", "/proc/korvane-prefix", 1);
-    EXPECT_NE(ErrorOf(registry::EnsurePrefix).find("/proc/korvane-prefix"), std::string::npos);
+    EXPECT_EQ(ErrorOf(registry::EnsurePrefix),
+              core::error_texts::PrefixNotCreated("/proc/korvane-prefix/dosdevices",
+                                                  "No such file or directory"));
 
     // A prefix that is a file.
     { std::ofstream(scoped.prefix()) << "x"; }
     setenv("WINEPREFIX", scoped.prefix().c_str(), 1);
-    EXPECT_NE(ErrorOf(registry::EnsurePrefix).find(scoped.prefix().string()), std::string::npos);
+    EXPECT_EQ(ErrorOf(registry::EnsurePrefix),
+              core::error_texts::PrefixNotFolder(scoped.prefix().string()));
     fs::remove(scoped.prefix());
 
     // An existing prefix whose drive C: link points nowhere.
     registry::EnsurePrefix();
     fs::remove(scoped.prefix() / "dosdevices/c:");
     fs::create_symlink("../gone", scoped.prefix() / "dosdevices/c:");
-    const std::string message = ErrorOf(registry::EnsurePrefix);
-    EXPECT_NE(message.find("C:"), std::string::npos) << message;
-    EXPECT_NE(message.find("dosdevices/c:"), std::string::npos) << message;
+    EXPECT_EQ(ErrorOf(registry::EnsurePrefix),
+              core::error_texts::DriveMissing(scoped.prefix().string(), "C:", "C:\\"));
 }
 
 TEST(Prefix, ReadOnlyPrefixFolderIsReportedByName) {
@@ -191,7 +194,9 @@ TEST(Prefix, ReadOnlyPrefixFolderIsReportedByName) {
                                          fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(scoped.scratch(), fs::perms::others_exec, fs::perm_options::add);
     testing_support::Unprivileged asSomebodyElse;
-    EXPECT_NE(ErrorOf(registry::EnsurePrefix).find(scoped.prefix().string()), std::string::npos);
+    EXPECT_EQ(ErrorOf(registry::EnsurePrefix),
+              core::error_texts::PrefixNotCreated((scoped.prefix() / "dosdevices").string(),
+                                                  "Permission denied"));
 }
 
 TEST(Prefix, RootIsWinePrefixElseHomeWine) {
