@@ -8,46 +8,49 @@
 
 namespace {
 
+QMargins FrameMargins(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
 // Until the window manager has framed a new window, its frame is taken to be that of
 // another window of the program it has framed already: the main window's, for a box shown
 // over it. A first window has none to go by.
-QSize ExpectedFrameExtent(const QWidget* window) {
+QMargins ExpectedFrameMargins(const QWidget* window) {
     for (const QWidget* other : QApplication::topLevelWidgets()) {
         if (other == window || !other->isVisible()) continue;
-        const QSize extent = other->frameGeometry().size() - other->size();
-        if (!extent.isNull()) return extent;
+        const QMargins margins = FrameMargins(other);
+        if (!margins.isNull()) return margins;
     }
     return {};
 }
 
 }  // namespace
 
-QSize ScreenCentring::FrameExtent() const {
-    return window_->frameGeometry().size() - window_->size();
-}
-
-void ScreenCentring::Centre(QSize frameExtent) {
+void ScreenCentring::Centre(QMargins frame) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    QRect frame(QPoint(), window_->size() + frameExtent);
-    frame.moveCenter(screen->availableGeometry().center());
-    // A top-level widget's position is that of its frame.
-    window_->move(frame.topLeft());
-    centredFrame_ = frameExtent;
+    QRect framed = QRect(QPoint(), window_->size()).marginsAdded(frame);
+    framed.moveCenter(screen->availableGeometry().center());
+    // The client area's place inside that frame: a window not yet framed has no frame of
+    // its own to place by.
+    window_->setGeometry(framed.marginsRemoved(frame));
+    centredFrame_ = frame;
+    centredSize_ = window_->size();
 }
 
 void ScreenCentring::Shown() {
     if (centredFrame_) return;
-    const QSize known = FrameExtent();
-    Centre(known.isNull() ? ExpectedFrameExtent(window_) : known);
+    const QMargins known = FrameMargins(window_);
+    Centre(known.isNull() ? ExpectedFrameMargins(window_) : known);
     if (QWindow* window = window_->windowHandle()) window->installEventFilter(this);
 }
 
 bool ScreenCentring::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_->windowHandle() && event->type() == QEvent::Expose && !recentred_ &&
-        FrameExtent() != centredFrame_) {
+        (FrameMargins(window_) != centredFrame_ || window_->size() != centredSize_)) {
         recentred_ = true;
-        Centre(FrameExtent());
+        Centre(FrameMargins(window_));
     }
     return QObject::eventFilter(watched, event);
 }

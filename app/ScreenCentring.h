@@ -1,10 +1,12 @@
 #pragma once
 // Centres a top-level window on the screen by its frame, title bar included: centring the
 // client area alone leaves a window half a title bar too low. A window manager tells the
-// frame's extent only once it has framed the window, before it first shows it: the window
-// is then centred once more, with the frame it has. Where the display places windows
-// itself, it ignores the request.
+// frame's extent only once it has framed the window, and a dialog may still settle its
+// size after its show event: when the window is first exposed with a frame of another
+// size, it is centred once more. Where the display places windows itself, it ignores the
+// request.
 
+#include <QMargins>
 #include <QObject>
 #include <QSize>
 #include <optional>
@@ -22,11 +24,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Centre(QSize frameExtent);
-    QSize FrameExtent() const;
+    void Centre(QMargins frame);
 
     QWidget* window_;
-    // The frame's extent beyond the client area when the window was centred.
-    std::optional<QSize> centredFrame_;
+    // The frame's margins, title bar included, and the client size when the window was
+    // centred.
+    std::optional<QMargins> centredFrame_;
+    QSize centredSize_;
     bool recentred_ = false;
 };
