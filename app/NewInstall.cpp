@@ -30,6 +30,8 @@ using namespace cp936::literals;
 
 namespace {
 
+constexpr QSize kClientSize(492, 337);
+constexpr Qt::WindowStates kRefusedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 constexpr int kSplashHeight = 288;
 constexpr int kHeaderHeight = 52;
 constexpr int kInstallPictureHeight = 240;
@@ -92,7 +94,7 @@ void TMainForm::CreateWindowFrame() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(492, 337);
+    setFixedSize(kClientSize);
     setWindowTitle(Ui("Korvane通用机器设备管理系统-安装程序"_gbk));
     QFont face(QStringLiteral("宋体"));
     face.setPixelSize(12);
@@ -371,19 +373,50 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::KeepNormalState() {
-    // Undone within the signal that announces it: a state the program itself was asked for
-    // (a client-drawn title bar's maximise button) is then withdrawn before the display
-    // configures the window for it, which a fixed-size window could never satisfy.
     if (QWindow* window = windowHandle())
-        connect(window, &QWindow::windowStateChanged, this, &TMainForm::UndoRefusedState,
+        connect(window, &QWindow::windowStateChanged, this, &TMainForm::RefuseState,
                 Qt::UniqueConnection);
 }
 
+void TMainForm::RefuseState() {
+    if (!(windowHandle()->windowStates() & kRefusedStates)) return;
+    // Until the display has the window back to normal, it may take any size it is given:
+    // a compositor that has configured it maximised ends a program whose window does not
+    // then fill the screen.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // A compositor takes the way back only from a state the window has shown itself in:
+    // the request follows the next frame.
+    stateToUndo_ = true;
+    update();
+}
+
+void TMainForm::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (stateToUndo_) QTimer::singleShot(0, this, &TMainForm::UndoRefusedState);
+}
+
 void TMainForm::UndoRefusedState() {
-    constexpr Qt::WindowStates kRefused = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!std::exchange(stateToUndo_, false)) return;
     QWindow* window = windowHandle();
-    const Qt::WindowStates states = window->windowStates();
-    if (states & kRefused) window->setWindowStates(states & ~kRefused);
+    window->setWindowStates(window->windowStates() & ~kRefusedStates);
+    // A display that ignored the request left the window as it was and never reports
+    // back: a second later, a window still of its own size is fixed again.
+    QTimer::singleShot(1000, this, [this] {
+        if (size() == kClientSize) FixSizeWhenNormal();
+    });
+}
+
+void TMainForm::FixSizeWhenNormal() {
+    if (!stateToUndo_ && !(windowState() & (kRefusedStates | Qt::WindowMinimized)) &&
+        maximumSize() != kClientSize)
+        setFixedSize(kClientSize);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The size is fixed again once the display reports the window normal.
+    if (event->type() == QEvent::WindowStateChange && event->spontaneous()) FixSizeWhenNormal();
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {

@@ -124,13 +124,18 @@ protected:
     // A close request while the installation runs is remembered, not obeyed: the run goes on
     // to its end in a visible window, and the window closes as soon as the run is over.
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateWindowFrame();
     // The window keeps its size: a maximised or full-screen state, asked for by a title
-    // bar's button, a window manager's key or the program, is undone as soon as it is set.
+    // bar's button, a window manager's key or the program, is undone as soon as it is set,
+    // and the size is fixed again once the display reports the normal state.
     void KeepNormalState();
+    void RefuseState();
     void UndoRefusedState();
+    void FixSizeWhenNormal();
     void CreatePages();
     void CreateAgreementPage();
     void CreateFolderPage();
@@ -152,5 +157,6 @@ private:
     ProgressPacing FPacing{*this};
     bool installing_ = false;
     bool closeRequested_ = false;
+    bool stateToUndo_ = false;
     ScreenCentring centring_{this};
 };

@@ -163,7 +163,8 @@ private slots:
             {f.Edit4, "通信地址", QAccessible::EditableText},
             {f.Edit5, "部门名称", QAccessible::EditableText},
             {f.Edit6, "邮政编码", QAccessible::EditableText},
-            {f.DE1, "软件将安装在下面的文件夹中，你也可以选择自定的文件夹", QAccessible::EditableText},
+            {f.DE1, "软件将安装在下面的文件夹中，你也可以选择自定的文件夹",
+             QAccessible::EditableText},
             {f.DE1->BrowseButton(), "浏览", QAccessible::Button},
             {f.Memo1, "许可协议", QAccessible::EditableText},
             {f.CheckBox1, "我同意，接受此协议。", QAccessible::CheckBox},
@@ -199,8 +200,8 @@ private slots:
         const std::vector<QObject*> onSplash = ShowingObjects(&f);
         QVERIFY(Contains(onSplash, f.Image1));
         QVERIFY(Contains(onSplash, f.ExitBtn));
-        for (QWidget* hidden : std::initializer_list<QWidget*>{
-                 f.CheckBox1, f.Memo1, f.DE1, f.Edit2, f.Gauge1, f.NextStepBtn})
+        for (QWidget* hidden : std::initializer_list<QWidget*>{f.CheckBox1, f.Memo1, f.DE1, f.Edit2,
+                                                               f.Gauge1, f.NextStepBtn})
             QVERIFY2(!Contains(onSplash, hidden), qPrintable(hidden->objectName()));
 
         QTest::mouseClick(f.Image1, Qt::LeftButton);
@@ -279,10 +280,13 @@ private slots:
         TMainForm& f = Form();
         QWindow* window = f.windowHandle();
         window->setWindowStates(Qt::WindowStates(state));
-        QCOMPARE(window->windowStates(), Qt::WindowStates(Qt::WindowNoState));
-        QCoreApplication::processEvents();
+        // Meanwhile the window takes the size the display gives it; then it is normal, of
+        // its own size, and fixed again.
+        QVERIFY(f.maximumSize() != f.minimumSize());
+        QTRY_COMPARE(window->windowStates(), Qt::WindowStates(Qt::WindowNoState));
+        QTRY_COMPARE(f.maximumSize(), QSize(492, 337));
+        QCOMPARE(f.minimumSize(), QSize(492, 337));
         QCOMPARE(f.size(), QSize(492, 337));
-        QCOMPARE(f.windowState(), Qt::WindowNoState);
         QVERIFY(f.isVisible());
     }
 };
