@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include "app/ScreenCentring.h"
@@ -52,12 +53,26 @@ private:
     ScreenCentring centring_{this};
 };
 
+// A box at least as wide as its caption in a bold title-bar face, with room for the title
+// bar's icon and buttons: a short message would otherwise cut the caption to "Korvane通用…".
+void WidenForCaption(QMessageBox& box) {
+    constexpr int kTitleBarControls = 140;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarControls;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 QMessageBox::StandardButton Show(QMessageBox::Icon icon, const std::string& caption,
                                  const std::string& text, QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton defaultButton) {
     Centred<QMessageBox> box(icon, Ui(caption), Ui(text), buttons, MainWindow());
     box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
+    WidenForCaption(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
