@@ -234,6 +234,10 @@ private slots:
                 QCOMPARE(box->button(QMessageBox::Ok)->text(), Q("确定"));
                 QCOMPARE(box->parentWidget(), &Form());
                 ExpectCentredOnTheScreen(box);
+                // Wide enough for its whole caption in a title bar.
+                QFont bold = box->font();
+                bold.setBold(true);
+                QVERIFY(box->width() > QFontMetrics(bold).horizontalAdvance(box->windowTitle()));
             },
             QMessageBox::Ok);
         dialogs.MessageDialog(ApplicationTitle(), "    公司名称不能为空！    "_gbk);
