@@ -6,7 +6,8 @@
 #include <QFontDatabase>
 #include <QIcon>
 
-#include "app/UiText.h"
+#include "app/Accessibility.h"
+#include "app/QtTranslation.h"
 #include "platform/core/CodePage.h"
 
 using namespace cp936::literals;
@@ -29,9 +30,11 @@ void LoadBundledFaces() {
 
 void PrepareApplication() {
     Q_INIT_RESOURCE(artwork);
-    // Kept as the application name, not the display name: Qt would append a display name
-    // to the form's caption, which must read "...安装程序" alone.
-    QCoreApplication::setApplicationName(Ui(kApplicationTitle));
+    // The name a desktop knows the program by (the X11 window class, the Wayland
+    // application id): ASCII, so it reads the same in every locale. The title is the
+    // windows' own captions.
+    QCoreApplication::setApplicationName(QStringLiteral("korvane-setup"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvane-setup"));
     LoadBundledFaces();
     // The form's face is "宋体". On Linux a Song face stands in for it, the first of these
     // that is installed: AR PL UMing, then other CJK serif faces with like metrics, so the
@@ -43,6 +46,8 @@ void PrepareApplication() {
          QStringLiteral("Source Han Serif CN"), QStringLiteral("AR PL SungtiL GB"),
          QStringLiteral("Noto Serif CJK TC")});
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/icon.png")));
+    LoadQtTranslation();
+    InstallAccessibility();
 }
 
 std::string ApplicationTitle() { return kApplicationTitle; }

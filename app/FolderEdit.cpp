@@ -37,6 +37,10 @@ FolderEdit::FolderEdit(QWidget* parent, Dialogs& dialogs)
     button_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setCursor(Qt::ArrowCursor);
+    // The button takes no focus: a keyboard reaches the browser by Alt+Down in the box.
+    button_->setAccessibleName(Ui("浏览"_gbk));
+    button_->setAccessibleDescription(Ui("选择安装文件夹"_gbk));
+    setAccessibleDescription(Ui("按 Alt+向下键选择文件夹"_gbk));
     connect(button_, &QToolButton::clicked, this, [this] { Browse(); });
 }
 

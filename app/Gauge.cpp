@@ -1,5 +1,6 @@
 #include "app/Gauge.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 
@@ -10,6 +11,8 @@ void Gauge::SetProgress(int progress) {
     if (progress == progress_) return;
     progress_ = progress;
     repaint();
+    QAccessibleValueChangeEvent change(this, progress_);
+    QAccessible::updateAccessibility(&change);
 }
 
 void Gauge::paintEvent(QPaintEvent*) {

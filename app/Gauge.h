@@ -9,7 +9,8 @@ public:
 
     int Progress() const { return progress_; }
     // Clamps to 0..100; an unchanged value does nothing. A change is painted before the call
-    // returns, so each step shows even while the window's thread is busy.
+    // returns, so each step shows even while the window's thread is busy, and a screen
+    // reader is told of it.
     void SetProgress(int progress);
 
 protected:

@@ -57,6 +57,9 @@ LabelledEdit::LabelledEdit(QWidget* parent, const QString& caption, int byteLimi
     : QLineEdit(parent), label_(new QLabel(caption, parent)) {
     setValidator(new GbkByteLimit(byteLimit, this));
     label_->adjustSize();
+    // A screen reader names the box by its caption, without the caption's trailing space.
+    label_->setBuddy(this);
+    setAccessibleName(caption.trimmed());
 }
 
 void LabelledEdit::Place(const QRect& box) {

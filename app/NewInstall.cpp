@@ -2,11 +2,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -32,6 +30,8 @@ using namespace cp936::literals;
 
 namespace {
 
+constexpr QSize kClientSize(492, 337);
+constexpr Qt::WindowStates kRefusedStates = Qt::WindowMaximized | Qt::WindowFullScreen;
 constexpr int kSplashHeight = 288;
 constexpr int kHeaderHeight = 52;
 constexpr int kInstallPictureHeight = 240;
@@ -94,25 +94,12 @@ void TMainForm::CreateWindowFrame() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(492, 337);
+    setFixedSize(kClientSize);
     setWindowTitle(Ui("Korvane通用机器设备管理系统-安装程序"_gbk));
     QFont face(QStringLiteral("宋体"));
     face.setPixelSize(12);
     setFont(face);
     setAutoFillBackground(true);
-}
-
-QSize TMainForm::FrameExtent() const { return frameGeometry().size() - size(); }
-
-void TMainForm::CentreOnScreen() {
-    // By the frame, title bar included: centring the client area alone leaves the window
-    // half a title bar too low.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-    centredFrame_ = FrameExtent();
 }
 
 void TMainForm::CreatePages() {
@@ -134,6 +121,8 @@ void TMainForm::CreateAgreementPage() {
     Memo1 = Named("Memo1", new AgreementMemo(TabSheet1));
     Memo1->setGeometry(0, 60, 483, 170);
     Memo1->setPlainText(LicenceAgreement());
+    Memo1->setAccessibleName(Ui("许可协议"_gbk));
+    Memo1->setAccessibleDescription(Label12->text());
     CheckBox1 = Named("CheckBox1", new QCheckBox(Ui("我同意，接受此协议。"_gbk), TabSheet1));
     CheckBox1->setGeometry(1, 237, 185, 17);
 }
@@ -148,6 +137,9 @@ void TMainForm::CreateFolderPage() {
                        "软件将安装在下面的文件夹中，你也可以选择自定的文件夹："_gbk, {56, 144});
     DE1 = Named("DE1", new FolderEdit(TabSheet2, dialogs_));
     DE1->setGeometry(56, 168, 371, 21);
+    // Named by the label above it, without its closing colon.
+    Label11->setBuddy(DE1);
+    DE1->setAccessibleName(Label11->text().chopped(1));
     Label2 =
         NewLabel("Label2", TabSheet2,
                  "注：如果你想在原来较低版本的基础上升级，请安装在原来的文件夹下。"_gbk, {54, 208});
@@ -198,11 +190,12 @@ void TMainForm::CreateHeaderPanel() {
     Image2 = Named("Image2", new PictureBox(Panel1));
     Image2->setGeometry(0, 0, 492, 50);  // the 51-row strip drawn into 50
     Image2->SetPicture(LoadArtwork(QStringLiteral("header.jpg")));
-    Image1 = Named("Image1", new PictureBox(Panel1));
+    Image1 = Named("Image1", new SplashPicture(Panel1));
     Panel1->SetFillChild(Image1);
     Image1->SetPicture(LoadArtwork(QStringLiteral("splash.jpg")));
     Image1->setCursor(Qt::PointingHandCursor);
     Image1->setToolTip(Ui("点击开始安装"_gbk));
+    Image1->setAccessibleName(Ui("开始安装"_gbk));
 
     QFont shadowFace = font();
     shadowFace.setPixelSize(13);
@@ -227,10 +220,10 @@ void TMainForm::CreateButtons() {
 }
 
 void TMainForm::CreateTabOrder() {
-    // The pages' controls by their tab orders, then the three buttons; Qt skips hidden and
-    // disabled ones as the system does.
-    QWidget* const order[] = {CheckBox1, Memo1, DE1,         Edit2,      Edit4,
-                              Edit5,     Edit6, NextStepBtn, PreStepBtn, ExitBtn};
+    // The splash, the pages' controls by their tab orders, then the three buttons; Qt skips
+    // hidden and disabled ones as the system does.
+    QWidget* const order[] = {Image1, CheckBox1, Memo1,       DE1,        Edit2,  Edit4,
+                              Edit5,  Edit6,     NextStepBtn, PreStepBtn, ExitBtn};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -259,9 +252,10 @@ void TMainForm::FormCreate() {
 // ---- The wizard ----
 
 void TMainForm::ShowStep(int step) {
-    // What each step shows. The splash covers the pages; on the agreement and folder pages
-    // the next button waits for the agreement; while installing only the exit button is
-    // left, disabled.
+    // What each step shows. The splash covers the pages: none of them shows under it, so
+    // no key and no screen reader reaches the agreement's box before the person has seen
+    // it. On the agreement and folder pages the next button waits for the agreement; while
+    // installing only the exit button is left, disabled.
     enum class Next { WhileAccepted, Enabled };
     const struct {
         bool splash;
@@ -272,7 +266,7 @@ void TMainForm::ShowStep(int step) {
         bool exitEnabled;
         QWidget* focus;
     } steps[] = {
-        {true, TabSheet1, false, "下一步 >>"_gbk, Next::WhileAccepted, true, nullptr},
+        {true, nullptr, false, "下一步 >>"_gbk, Next::WhileAccepted, true, Image1},
         {false, TabSheet1, true, "下一步 >>"_gbk, Next::WhileAccepted, true, nullptr},
         {false, TabSheet2, true, "下一步 >>"_gbk, Next::WhileAccepted, true, nullptr},
         {false, TabSheet3, true, "开始安装"_gbk, Next::Enabled, true, Edit2},
@@ -374,20 +368,55 @@ bool TMainForm::HandleDialogKey(int key, Qt::KeyboardModifiers modifiers) {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (centredFrame_) return;
-    CentreOnScreen();
-    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+    centring_.Shown();
+    KeepNormalState();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    // A window manager tells the frame's extent only once it has framed the window, before
-    // it first shows it: the window is centred again, once, with the frame it then has.
-    if (watched == windowHandle() && event->type() == QEvent::Expose && !recentred_ &&
-        FrameExtent() != centredFrame_) {
-        recentred_ = true;
-        CentreOnScreen();
-    }
-    return QWidget::eventFilter(watched, event);
+void TMainForm::KeepNormalState() {
+    if (QWindow* window = windowHandle())
+        connect(window, &QWindow::windowStateChanged, this, &TMainForm::RefuseState,
+                Qt::UniqueConnection);
+}
+
+void TMainForm::RefuseState() {
+    if (!(windowHandle()->windowStates() & kRefusedStates)) return;
+    // Until the display has the window back to normal, it may take any size it is given:
+    // a compositor that has configured it maximised ends a program whose window does not
+    // then fill the screen.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // A compositor takes the way back only from a state the window has shown itself in:
+    // the request follows the next frame.
+    stateToUndo_ = true;
+    update();
+}
+
+void TMainForm::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (stateToUndo_) QTimer::singleShot(0, this, &TMainForm::UndoRefusedState);
+}
+
+void TMainForm::UndoRefusedState() {
+    if (!std::exchange(stateToUndo_, false)) return;
+    QWindow* window = windowHandle();
+    window->setWindowStates(window->windowStates() & ~kRefusedStates);
+    // A display that ignored the request left the window as it was and never reports
+    // back: a second later, a window still of its own size is fixed again.
+    QTimer::singleShot(1000, this, [this] {
+        if (size() == kClientSize) FixSizeWhenNormal();
+    });
+}
+
+void TMainForm::FixSizeWhenNormal() {
+    if (!stateToUndo_ && !(windowState() & (kRefusedStates | Qt::WindowMinimized)) &&
+        maximumSize() != kClientSize)
+        setFixedSize(kClientSize);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The size is fixed again once the display reports the window normal.
+    if (event->type() == QEvent::WindowStateChange && event->spontaneous()) FixSizeWhenNormal();
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {

@@ -3,10 +3,10 @@
 // from the splash to the install button, and the window the install sequence works on.
 
 #include <QWidget>
-#include <optional>
 #include <string>
 
 #include "app/QtMessagePump.h"
+#include "app/ScreenCentring.h"
 #include "install/InstallWindow.h"
 #include "install/ProgressPacing.h"
 
@@ -25,6 +25,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class ShadowLabel;
+class SplashPicture;
 
 // The setup program's folder: the program file's path cut at its last "\" (by whole
 // characters, so that a trail byte 0x5C in a name is never taken for one). D:\Setup.exe
@@ -83,7 +84,7 @@ public:
     PictureBox* Image4;
     PictureBox* Image3;
     PictureBox* Image2;
-    PictureBox* Image1;
+    SplashPicture* Image1;
     ShadowLabel* RxLabel1;
     ShadowLabel* RxLabel2;
     ShadowLabel* RxLabel3;
@@ -119,16 +120,22 @@ public slots:
 protected:
     // The window is centred on the screen by its frame when it is first shown.
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // A close request while the installation runs is remembered, not obeyed: the run goes on
     // to its end in a visible window, and the window closes as soon as the run is over.
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateWindowFrame();
-    void CentreOnScreen();
-    QSize FrameExtent() const;
+    // The window keeps its size: a maximised or full-screen state, asked for by a title
+    // bar's button, a window manager's key or the program, is undone as soon as it is set,
+    // and the size is fixed again once the display reports the normal state.
+    void KeepNormalState();
+    void RefuseState();
+    void UndoRefusedState();
+    void FixSizeWhenNormal();
     void CreatePages();
     void CreateAgreementPage();
     void CreateFolderPage();
@@ -150,7 +157,6 @@ private:
     ProgressPacing FPacing{*this};
     bool installing_ = false;
     bool closeRequested_ = false;
-    // The frame's extent beyond the client area when the window was centred.
-    std::optional<QSize> centredFrame_;
-    bool recentred_ = false;
+    bool stateToUndo_ = false;
+    ScreenCentring centring_{this};
 };

@@ -34,7 +34,7 @@ void PageControl::ShowPage(QWidget* page) {
     if (page == active_) return;
     // Show the new page before hiding the old one, so that the focus is not sent to some
     // other control of the window in between.
-    page->setVisible(true);
+    if (page) page->setVisible(true);
     if (active_) active_->setVisible(false);
     active_ = page;
 }

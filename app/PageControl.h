@@ -27,6 +27,7 @@ public:
     // A new page, inset 4 pixels from the left, right and bottom edges and starting below
     // the band of the page selectors.
     QWidget* AddPage(const QString& caption);
+    // Shows the page and hides the one shown before; nullptr hides every page.
     void ShowPage(QWidget* page);
 
 protected:

@@ -21,3 +21,23 @@ protected:
 private:
     QImage picture_;
 };
+
+// The splash: a picture that works as a button. It takes the keyboard focus; Enter clicks
+// it when pressed, Space when released after a press on it, as on a push button. A focus
+// frame shows only once the keyboard has moved the focus in the window.
+class SplashPicture : public PictureBox {
+    Q_OBJECT
+public:
+    explicit SplashPicture(QWidget* parent);
+    // What a click, Enter or Space does; a screen reader's press action too.
+    void Click() { emit clicked(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool spaceDown_ = false;
+};

@@ -1,8 +1,11 @@
 #include "app/QtDialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
+#include "app/ScreenCentring.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
@@ -25,13 +28,51 @@ QString Ui(const std::string& gbk) {
     }
 }
 
-// Without a parent a message box is centred on the screen, as the system's boxes are.
+// The window the person works in, which every dialog belongs to: the display keeps the
+// dialog over it, and where it places windows itself (Wayland) opens it there.
+QWidget* MainWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowType() == Qt::Window) return window;
+    return nullptr;
+}
+
+// A dialog centred on the screen by its frame, as the system's dialogs are, once it has
+// the size its show event gives it.
+template <typename Dialog>
+class Centred : public Dialog {
+public:
+    using Dialog::Dialog;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        Dialog::showEvent(event);
+        centring_.Shown();
+    }
+
+private:
+    ScreenCentring centring_{this};
+};
+
+// A box at least as wide as its caption in a bold title-bar face, with room for the title
+// bar's icon and buttons: a short message would otherwise cut the caption to "Korvane通用…".
+void WidenForCaption(QMessageBox& box) {
+    constexpr int kTitleBarControls = 140;
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarControls;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 QMessageBox::StandardButton Show(QMessageBox::Icon icon, const std::string& caption,
                                  const std::string& text, QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, Ui(caption), Ui(text), buttons);
+    Centred<QMessageBox> box(icon, Ui(caption), Ui(text), buttons, MainWindow());
     box.setDefaultButton(defaultButton);
     box.setTextFormat(Qt::PlainText);
+    WidenForCaption(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -59,10 +100,12 @@ bool QtDialogs::YesNoBox(const std::string& caption, const std::string& text) {
 }
 
 std::optional<ChosenFolder> QtDialogs::BrowseForFolder(const std::string& startFolder) {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        nullptr, QString(), StartDirectory(startFolder), QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty()) return std::nullopt;
-    const std::filesystem::path folder(chosen.toStdString());
+    Centred<QFileDialog> browser(MainWindow(), QString(), StartDirectory(startFolder));
+    browser.setFileMode(QFileDialog::Directory);
+    browser.setOption(QFileDialog::ShowDirsOnly);
+    if (browser.exec() != QDialog::Accepted || browser.selectedFiles().isEmpty())
+        return std::nullopt;
+    const std::filesystem::path folder(browser.selectedFiles().constFirst().toStdString());
     try {
         // No trailing backslash but for a drive's root ("D:\"), as the system's browser answers.
         return ChosenFolder(files::WindowsPath(folder));

@@ -22,6 +22,8 @@ KORVANE_BUILD_PACKAGES=(
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libturbojpeg0-dev libsqlite3-dev libxxhash-dev nettle-dev
     fonts-arphic-uming
+    qt6-translations-l10n  # Qt's own dialogs in Chinese
+    qt6-wayland            # opens natively on a Wayland desktop
 )
 KORVANE_TEST_PACKAGES=(
     libgtest-dev googletest

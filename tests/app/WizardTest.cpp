@@ -72,10 +72,7 @@ private:
 private slots:
     void initTestCase() { PrepareApplication(); }
 
-    void init() {
-        window_ = std::make_unique<testing_support::WizardWindow>();
-        window_->Open();
-    }
+    void init() { window_ = testing_support::OpenWizardWindow(); }
 
     void cleanup() { window_.reset(); }
 

@@ -45,4 +45,11 @@ struct WizardWindow {
     std::unique_ptr<TMainForm> form;
 };
 
+// The window of one test case, open on the splash.
+inline std::unique_ptr<WizardWindow> OpenWizardWindow() {
+    auto window = std::make_unique<WizardWindow>();
+    window->Open();
+    return window;
+}
+
 }  // namespace testing_support
