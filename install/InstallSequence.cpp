@@ -9,6 +9,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/Database.h"
+#include "platform/database/DatabaseLock.h"
 #include "platform/files/WinFiles.h"
 #include "platform/registry/PrefixSkeleton.h"
 #include "utils/mUtils.h"
@@ -38,17 +39,25 @@ InstallSequence::InstallSequence(InstallWindow& window, ProgressPacing& pacing,
 InstallSequence::~InstallSequence() = default;
 
 void InstallSequence::PerformInstall() {
+    // The lock on the person's database and the files not yet placed go on every way out.
+    struct Release {
+        InstallSequence& sequence;
+        ~Release() { sequence.ReleaseDataSteps(); }
+    } release{*this};
+
     TakeInstallFolder();
     LockInstallFolder();
     ShowInstallationPage();
     PacingPoint(10, 1000);
-    KeepEarlierSystemDatabase(FInstallDir);
+    earlierLock_ = KeepEarlierSystemDatabase(FInstallDir, [this] { BetweenChunks(); });
     window_.SetTips(texts::IntroductionTips());
     window_.SetStatusCaption(texts::CreatingFolders());
     PumpMessages();
     CreateFolders();
     PacingPoint(20, 1000);
-    CopyPayloadIntoPlace(FSourceDir, FInstallDir, [this] { BetweenChunks(); });
+    // Nothing of the earlier installation changes before the whole payload is proved.
+    payload_.emplace(FSourceDir);
+    payload_->Prove([this] { BetweenChunks(); });
     window_.SetTips(texts::ModuleTips());
     RunDatabasePhases();
     PacingPoint(98, 1000);
@@ -106,15 +115,6 @@ void InstallSequence::RequireInstallFolder() {
 }
 
 void InstallSequence::RunDatabasePhases() {
-    // The query object and then the connection are released on every way out.
-    struct Release {
-        InstallSequence& sequence;
-        ~Release() {
-            sequence.query_.reset();
-            sequence.FConnection.reset();
-        }
-    } release{*this};
-
     OpenConnection();
     ExtractProgram();
     ExtractSystemDatabase();
@@ -123,11 +123,22 @@ void InstallSequence::RunDatabasePhases() {
     ExtractDemoDatabase();
     SwapInCleanDatabase();
     WriteInstallRecords();
+    ReplaceSystemDatabase();
+    query_.reset();
+    FConnection.reset();
+}
+
+void InstallSequence::ReleaseDataSteps() {
+    query_.reset();
+    FConnection.reset();
+    cleanDatabase_.reset();
+    earlierLock_.reset();
+    payload_.reset();
 }
 
 void InstallSequence::OpenConnection() {
     FConnection = std::make_unique<database::DbConnection>();
-    OpenSystemDatabase(*FConnection, FInstallDir, [this] { BetweenChunks(); });
+    payload_->Open(*FConnection, [this] { BetweenChunks(); });
     PacingPoint(50, 3000);
 }
 
@@ -140,18 +151,18 @@ void InstallSequence::ExtractProgram() {
     files::PendingFile program =
         SavePayloadRecord(*query_, FInstallDir + paths::kProgram, [this] { BetweenChunks(); });
     PacingPoint(58, 2000);
-    program.Place([this] { BetweenChunks(); });
+    Place(program);
 }
 
 void InstallSequence::ExtractSystemDatabase() {
     window_.SetStatusCaption(texts::CopyingDatabase());
     window_.SetTips(texts::DataExportTips());
     PumpMessages();
-    files::PendingFile database = SaveNextPayloadRecord(
-        *query_, FInstallDir + paths::kNewSystemDatabase, [this] { BetweenChunks(); });
+    // Waits under its hidden name until it takes the person's database's place at the end.
+    cleanDatabase_.emplace(
+        SaveCleanSystemDatabase(*query_, FInstallDir, [this] { BetweenChunks(); }));
     PumpDelay(1000);
     PacingPoint(68, 3000);
-    database.Place([this] { BetweenChunks(); });
 }
 
 // From here on each caption names the step before the one it runs in (help files while the
@@ -167,8 +178,8 @@ void InstallSequence::ExtractHelpFiles() {
     files::PendingFile readMe =
         SaveNextPayloadRecord(*query_, FInstallDir + paths::kReadMe, [this] { BetweenChunks(); });
     PacingPoint(80, 1000);
-    manual.Place([this] { BetweenChunks(); });
-    readMe.Place([this] { BetweenChunks(); });
+    Place(manual);
+    Place(readMe);
 }
 
 void InstallSequence::ExtractRuntimeLibrary() {
@@ -177,7 +188,7 @@ void InstallSequence::ExtractRuntimeLibrary() {
     std::optional<files::PendingFile> library =
         SaveRuntimeLibrary(*query_, FSystemDir, [this] { BetweenChunks(); });
     PacingPoint(85, 1000);
-    if (library) library->Place([this] { BetweenChunks(); });
+    if (library) Place(*library);
 }
 
 void InstallSequence::ExtractDemoDatabase() {
@@ -188,15 +199,20 @@ void InstallSequence::ExtractDemoDatabase() {
     PumpDelay(1000);
     // The same target again: the gauge holds still through the pause.
     PacingPoint(85, 3000);
+    payload_->RequireUnchanged();
     PlaceDemoDatabase(demo, [this] { BetweenChunks(); });
 }
 
 void InstallSequence::SwapInCleanDatabase() {
     window_.SetStatusCaption(texts::CopyingDemoDatabase());
     PumpMessages();
-    SwapInSystemDatabase(*query_, *FConnection, FInstallDir, [this] { BetweenChunks(); });
+    // The payload's reading ends; the connection turns to the clean system database, where
+    // the company details and the log row go before it takes its name.
+    query_->Close();
+    FConnection->Close();
+    payload_->RequireUnchanged();
     PumpMessages();
-    FConnection->Open();
+    OpenCleanSystemDatabase(*FConnection, *cleanDatabase_, [this] { BetweenChunks(); });
     pacing_.SetProgressTarget(93);
     PumpDelay(1000);
 }
@@ -207,6 +223,15 @@ void InstallSequence::WriteInstallRecords() {
     installTime_ = win::GetLocalTime();
     WriteSystemParams(*query_, window_.CompanyEntries(), FInstallDir, installTime_);
     AppendInstallLog(*query_, *FConnection, installTime_);
+}
+
+void InstallSequence::ReplaceSystemDatabase() {
+    ::ReplaceSystemDatabase(*cleanDatabase_, earlierLock_, [this] { BetweenChunks(); });
+}
+
+void InstallSequence::Place(files::PendingFile& file) {
+    payload_->RequireUnchanged();
+    file.Place([this] { BetweenChunks(); });
 }
 
 void InstallSequence::CreateShortcuts() {

@@ -9,12 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "install/PayloadExtraction.h"
 #include "platform/core/WinTime.h"
 #include "platform/files/FolderLock.h"
+#include "platform/files/PendingFile.h"
 
 namespace database {
 class DbConnection;
 class DbQuery;
+class DatabaseLock;
 }  // namespace database
 class InstallWindow;
 class ProgressPacing;
@@ -44,6 +47,10 @@ private:
     void ExtractDemoDatabase();
     void SwapInCleanDatabase();
     void WriteInstallRecords();
+    void ReplaceSystemDatabase();
+    void ReleaseDataSteps();
+    // Places an extracted file once the payload it came from is still the one proved.
+    void Place(files::PendingFile& file);
     void CreateShortcuts();
     void MakeDatedBackup();
     void ShowFinish();
@@ -61,6 +68,12 @@ private:
     std::string FSystemDir;
     std::unique_ptr<database::DbConnection> FConnection;
     std::unique_ptr<database::DbQuery> query_;
+    // The engine's lock on the person's database, from the upgrade copy until the clean
+    // database replaces it.
+    std::unique_ptr<database::DatabaseLock> earlierLock_;
+    std::optional<Payload> payload_;
+    // The clean system database, waiting under its hidden name for the installation's records.
+    std::optional<files::PendingFile> cleanDatabase_;
     // Held from the first step to the last, once the install folder exists.
     std::optional<files::FolderLock> installLock_;
     // One clock reading for the stored dates and the backup's name, so they always agree.

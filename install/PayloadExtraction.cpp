@@ -2,10 +2,13 @@
 
 #include "install/InstallPaths.h"
 #include "install/SystemParams.h"
+#include "platform/core/ErrorTexts.h"
+#include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
 #include "platform/core/WinTime.h"
 #include "platform/database/Database.h"
 #include "platform/database/DatabaseFiles.h"
+#include "platform/database/DatabaseLock.h"
 #include "platform/database/RecordDigest.h"
 #include "platform/files/PendingFile.h"
 #include "platform/files/WinFiles.h"
@@ -14,11 +17,6 @@
 namespace {
 
 using payload_format::kRecordCount;
-
-std::string ConnectionString(const std::string& dataSource) {
-    return std::string("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dataSource + ";" +
-           "Persist Security Info=False" + ";Jet OLEDB:Database";
-}
 
 bool PathExists(const std::string& path) {
     return win::GetFileAttributesA(path) != win::INVALID_FILE_ATTRIBUTES;
@@ -56,11 +54,10 @@ void KeepUnderDatedName(const std::string& installDir, const std::string& earlie
     }
 }
 
-// A run cut short between the payload copy and the swap leaves the payload under the system
-// database's name: it has INSTDB and none of the system's own tables.
-bool IsPayloadCopy(const std::string& database) {
-    return database::DatabaseHasTable(database, "INSTDB") &&
-           !database::DatabaseHasTable(database, "SYSPARAMS");
+// A run of an earlier build cut short between its payload copy and its swap left the payload
+// under the system database's name: it has INSTDB and none of the system's own tables.
+bool IsPayloadCopy(database::DatabaseLock& database) {
+    return database.HasTable("INSTDB") && !database.HasTable("SYSPARAMS");
 }
 
 // "...\Setup.data is incomplete: it holds 5 of the 6 files an installation needs".
@@ -135,69 +132,87 @@ std::string FirstProblem(const payload_format::Problem& problem, const std::stri
     return Damaged() + problem.detail;
 }
 
-// The payload's structural check, before its copy may displace anything.
-void ProvePayload(const std::string& payload, const core::ChunkHook& hook) {
-    database::DbConnection connection;
-    // Quoted: the distribution folder's name may hold ";".
-    connection.SetConnectionString(ConnectionString('"' + payload + '"'));
-    connection.SetLoginPrompt(false);
-    connection.SetProgressHook(hook);
-    const auto verdict = payload_format::CheckPayload(connection, hook);
-    if (!verdict.Sound()) throw core::SetupError(FirstProblem(verdict.problems.front(), payload));
+// "Cannot copy the earlier system database to ...\MachineData.old: <why>".
+[[noreturn]] void KeepingFailed(const std::string& earlier, const std::string& why) {
+    throw core::SetupError(
+        core::FormatMessage("Cannot copy the earlier system database to %s: ", earlier) + why);
+}
+
+// Keeps the locked database as the .old copy, unless that already holds the same bytes.
+void KeepCopy(database::DatabaseLock& database, const std::string& installDir,
+              const core::ChunkHook& hook) {
+    const std::string earlier = installDir + paths::kEarlierSystemDatabase;
+    if (win::FileExists(earlier)) {
+        // A run that stopped before the end left the person's database and its copy alike.
+        if (database.SameBytesAs(earlier)) {
+            if (!win::FlushFileToDisk(earlier)) KeepingFailed(earlier, "it cannot be flushed");
+            return;
+        }
+        // The .old copy may be the only copy of the user's real data: after a first
+        // reinstall, MachineData.qdb holds a clean database, and copying it over the .old
+        // would lose it.
+        KeepUnderDatedName(installDir, earlier);
+    }
+    database::RemoveDatabaseSideFiles(earlier);
+    // The clean database replaces the person's at the end, so a copy that failed, or one that
+    // a power cut could still take back, would lose it.
+    if (const int error = database.CopyToDisk(earlier, hook)) {
+        KeepingFailed(earlier, core::ErrnoText(error));
+    }
 }
 
 }  // namespace
 
-std::string SystemDatabaseConnectionString(const std::string& installDir) {
-    return ConnectionString(installDir + paths::kSystemDatabase);
+std::string ConnectionString(const std::string& dataSource) {
+    return std::string("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"") + dataSource + "\";" +
+           "Persist Security Info=False" + ";Jet OLEDB:Database";
 }
 
-void KeepEarlierSystemDatabase(const std::string& installDir) {
+std::unique_ptr<database::DatabaseLock> KeepEarlierSystemDatabase(const std::string& installDir,
+                                                                  const core::ChunkHook& hook) {
     const std::string database = installDir + paths::kSystemDatabase;
     const std::string earlier = installDir + paths::kEarlierSystemDatabase;
     RemoveLeftDataTemporaries(installDir);
-    if (!win::FileExists(database)) return;
-    // A copy of the file alone would lose what its journal holds, or keep a half-done change.
-    database::SettleDatabase(database);
+    if (!win::FileExists(database)) return nullptr;
+    // Anything else under the name is kept as it is: no engine can be holding it.
+    if (!database::IsDatabaseFile(database)) {
+        if (win::FileExists(earlier)) KeepUnderDatedName(installDir, earlier);
+        if (!win::CopyFileToDisk(database, earlier, hook)) {
+            KeepingFailed(earlier, win::LastCopyErrorText());
+        }
+        return nullptr;
+    }
+    auto lock = std::make_unique<database::DatabaseLock>(database);
     // The person's data of that run is in the .old copy already.
-    if (IsPayloadCopy(database)) return;
-    // The .old copy may be the only copy of the user's real data: after a first reinstall,
-    // MachineData.qdb holds a clean database, and copying it over the .old would lose it.
-    if (win::FileExists(earlier)) KeepUnderDatedName(installDir, earlier);
-    database::RemoveDatabaseSideFiles(earlier);
-    // The payload copy replaces the database next, so a copy that failed, or one that a power
-    // cut could still take back, would lose it.
-    if (!win::CopyFileToDisk(database, earlier)) {
-        throw core::SetupError(
-            core::FormatMessage("Cannot copy the earlier system database to %s: ", earlier) +
-            win::LastCopyErrorText());
-    }
+    if (!IsPayloadCopy(*lock)) KeepCopy(*lock, installDir, hook);
+    return lock;
 }
 
-void CopyPayloadIntoPlace(const std::string& sourceDir, const std::string& installDir,
-                          const core::ChunkHook& hook) {
-    const std::string payload = sourceDir + paths::kPayload;
-    const std::string database = installDir + paths::kSystemDatabase;
-    // A broken payload must not displace the database in place.
-    ProvePayload(payload, hook);
-    // Side files left at the path would be read as the payload copy's own journal.
-    database::RemoveDatabaseSideFiles(database);
-    // Nothing may open the database after a failed copy: it would be the earlier one. The
-    // copy is not flushed: it is deleted at the swap, and a run cut short before then is
-    // repeated from the payload.
-    if (!win::CopyFileA(payload, database, false, hook)) {
-        throw core::SetupError("Cannot copy " + payload + " to " + database + ": " +
-                               win::LastCopyErrorText());
-    }
-    win::SetFileAttributesA(database, win::FILE_ATTRIBUTE_NORMAL);
-}
+Payload::Payload(const std::string& sourceDir) : path_(sourceDir + paths::kPayload) {}
 
-void OpenSystemDatabase(database::DbConnection& connection, const std::string& installDir,
-                        const core::ChunkHook& hook) {
-    connection.SetConnectionString(SystemDatabaseConnectionString(installDir));
+void Payload::Prove(const core::ChunkHook& hook) {
+    proved_ = files::StampOf(path_);
+    database::DbConnection connection;
+    connection.SetConnectionString(ConnectionString(path_));
     connection.SetLoginPrompt(false);
     connection.SetProgressHook(hook);
+    const auto verdict = payload_format::CheckPayload(connection, hook);
+    if (!verdict.Sound()) throw core::SetupError(FirstProblem(verdict.problems.front(), path_));
+    RequireUnchanged();
+}
+
+void Payload::Open(database::DbConnection& connection, const core::ChunkHook& hook) const {
+    connection.SetConnectionString(ConnectionString(path_));
+    connection.SetLoginPrompt(false);
+    connection.SetImmutable(true);
+    connection.SetProgressHook(hook);
     connection.Open();
+}
+
+void Payload::RequireUnchanged() const {
+    if (!proved_ || files::StampOf(path_) != proved_) {
+        throw core::SetupError(core::error_texts::PayloadChanged(path_));
+    }
 }
 
 void OpenPayloadRecords(database::DbQuery& query, const std::string& payloadPath) {
@@ -245,21 +260,29 @@ void PlaceDemoDatabase(files::PendingFile& demo, const core::ChunkHook& hook) {
     demo.Place(hook);
 }
 
-void SwapInSystemDatabase(database::DbQuery& query, database::DbConnection& connection,
-                          const std::string& installDir, const core::ChunkHook& hook) {
-    const std::string database = installDir + paths::kSystemDatabase;
-    const std::string extracted = installDir + paths::kNewSystemDatabase;
-    query.Close();
-    connection.Close();
-    // The payload copy holds every file of the payload: large enough to pump while it goes.
-    if (!win::DeleteFileA(database, hook) && PathExists(database)) {
-        throw core::SetupError(core::FormatMessage("Cannot delete the payload copy %s", database));
+files::PendingFile SaveCleanSystemDatabase(database::DbQuery& query, const std::string& installDir,
+                                           const core::ChunkHook& hook) {
+    return SaveNextPayloadRecord(query, installDir + paths::kSystemDatabase, hook);
+}
+
+void OpenCleanSystemDatabase(database::DbConnection& connection, const files::PendingFile& clean,
+                             const core::ChunkHook& hook) {
+    connection.SetConnectionString(ConnectionString(clean.TemporaryPath()));
+    connection.SetLoginPrompt(false);
+    connection.SetImmutable(false);
+    connection.SetProgressHook(hook);
+    connection.Open();
+}
+
+void ReplaceSystemDatabase(files::PendingFile& clean,
+                           std::unique_ptr<database::DatabaseLock>& earlier,
+                           const core::ChunkHook& hook) {
+    // Side files left at the path would be read as the clean database's own.
+    if (earlier) {
+        earlier->ClearSideFiles();
+    } else {
+        database::RemoveDatabaseSideFiles(clean.Destination());
     }
-    database::RemoveDatabaseSideFiles(database);
-    // Temp.qdb's bytes went to the disk before it took its name; the folder makes the new
-    // name last.
-    if (!win::MoveFileA(extracted, database) ||
-        !win::FlushFolderToDisk(installDir + paths::kDataFolder)) {
-        throw core::SetupError("Cannot rename " + extracted + " to " + database);
-    }
+    clean.Place(hook);
+    earlier.reset();
 }

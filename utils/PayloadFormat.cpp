@@ -138,7 +138,7 @@ void CheckRecords(database::DbQuery& query, const core::ChunkHook& hook, Verdict
 
 Verdict CheckPayload(database::DbConnection& connection, const core::ChunkHook& hook) {
     Verdict verdict;
-    connection.SetReadOnly(true);
+    connection.SetImmutable(true);
     try {
         connection.Open();
     } catch (const core::SetupError& error) {

@@ -97,9 +97,10 @@ struct Verdict {
     bool Sound() const { return problems.empty(); }
 };
 
-// Opens the payload on connection (its file set by the caller) read-only and checks it: an
-// SQLite database whose INSTDB has UID and FDB and at least six records, each of the six
-// read in full and matching the digest it carries, the second an SQLite database holding
+// Opens the payload on connection (its file set by the caller) in place, as the installation
+// reads it (immutable: a side file is never read, a write-ahead log header refused), and checks it:
+// an SQLite database whose INSTDB has UID and FDB and at least six records, each of the six read in
+// full and matching the digest it carries, the second an SQLite database holding
 // kSystemDatabaseTables. The second record is read to a scratch file in the system's
 // temporary folder, checked there and removed. Records stream in chunks, calling hook
 // between them: memory does not grow with the payload. The connection is closed after.

@@ -45,6 +45,11 @@ public:
     void SetLoginPrompt(bool prompt) { loginPrompt_ = prompt; }
     // ADO's read mode: the file is opened for reading only and never written.
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    // Read-only, and the file read as it stands: no lock is taken and no "-journal" or "-wal"
+    // beside it is ever read, so every reading of an unchanged file sees the same bytes, on
+    // read-only media too. A file whose header says its changes may lie in a write-ahead log
+    // is refused, as its file alone may lack them.
+    void SetImmutable(bool immutable) { immutable_ = immutable; }
     // Called every so often while a statement runs long (counting or sorting many rows), so
     // that the caller can keep its window answering; set before Open. It must not throw: an
     // error it raises stops the statement, which then fails as interrupted.
@@ -67,6 +72,7 @@ private:
     std::filesystem::path hostFile_;
     bool loginPrompt_ = true;
     bool readOnly_ = false;
+    bool immutable_ = false;
     core::ChunkHook progressHook_;
     sqlite3* db_ = nullptr;
 };

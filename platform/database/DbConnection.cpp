@@ -2,6 +2,7 @@
 // close.
 
 #include "platform/core/AsciiText.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/Database.h"
 #include "platform/database/Engine.h"
@@ -83,7 +84,14 @@ void DbConnection::Open() {
         hostFile_.empty() ? DataSource(connectionString_) : hostFile_.string();
     const std::filesystem::path file = hostFile_.empty() ? files::HostPath(source) : hostFile_;
     RequireSQLiteFile(file, source);
-    engine::Handle db(file.string(), readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+    // Only the payload is read this way.
+    if (immutable_ && engine::HeaderSaysWriteAheadLog(file)) {
+        throw core::SetupError(core::error_texts::PayloadInLogMode(source));
+    }
+    const int flags = immutable_  ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                      : readOnly_ ? SQLITE_OPEN_READONLY
+                                  : SQLITE_OPEN_READWRITE;
+    engine::Handle db(immutable_ ? engine::ImmutableUri(file) : file.string(), flags,
                       core::FormatMessage("Cannot open database %s", source));
     if (progressHook_) {
         sqlite3_progress_handler(db.get(), kProgressSteps, CallProgressHook, &progressHook_);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/core/CodePage.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
 #include "platform/files/PathMapping.h"
@@ -48,6 +49,12 @@ PendingFile::PendingFile(std::string destination)
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(file_.fd(), 0666 & ~mask);
+}
+
+std::string PendingFile::TemporaryPath() const {
+    const auto cut = cp936::LastDelimiter(destination_, "\\");
+    const std::string folder = cut == std::string::npos ? "" : destination_.substr(0, cut + 1);
+    return folder + cp936::FromUtf8(std::filesystem::path(file_.path()).filename().string());
 }
 
 void PendingFile::Write(const char* data, std::size_t length) {

@@ -60,8 +60,7 @@ public:
     bool InstallerAccepts() {
         win::CreateDirectoryA(installDir);
         win::CreateDirectoryA(installDir + paths::kDataFolder);
-        return testing_support::ErrorOf([&] { CopyPayloadIntoPlace(sourceDir, installDir, {}); }) ==
-               "(no error)";
+        return testing_support::ErrorOf([&] { Payload(sourceDir).Prove({}); }) == "(no error)";
     }
     bool ToolAccepts() { return payload::Check(PayloadFile()).problems.empty(); }
 };
@@ -164,7 +163,7 @@ TEST_F(PayloadVerdict, ASystemDatabaseThatCannotServeIsRefusedBeforeTheCopy) {
     PutPayload(rows);
     fs::create_directories(Host(installDir) / "Data");
     test_files::Write(Host(installDir + paths::kSystemDatabase), "the person's data");
-    EXPECT_EQ(testing_support::ErrorOf([&] { CopyPayloadIntoPlace(sourceDir, installDir, {}); }),
+    EXPECT_EQ(testing_support::ErrorOf([&] { Payload(sourceDir).Prove({}); }),
               "Setup.data is damaged: row 2 (the system database) is not an SQLite database");
     EXPECT_EQ(Read(installDir + paths::kSystemDatabase), "the person's data");
 }
