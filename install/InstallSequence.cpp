@@ -7,6 +7,7 @@
 #include "install/ProgressPacing.h"
 #include "install/SystemParams.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
 #include "platform/database/Database.h"
 #include "platform/database/DatabaseLock.h"
@@ -221,8 +222,14 @@ void InstallSequence::WriteInstallRecords() {
     window_.SetStatusCaption(texts::UpdatingSystemInformation());
     PumpMessages();
     installTime_ = win::GetLocalTime();
-    WriteSystemParams(*query_, window_.CompanyEntries(), FInstallDir, installTime_);
-    AppendInstallLog(*query_, *FConnection, installTime_);
+    // The new database waits under a hidden name: the message names the one it replaces.
+    try {
+        WriteSystemParams(*query_, window_.CompanyEntries(), FInstallDir, installTime_);
+        AppendInstallLog(*query_, *FConnection, installTime_);
+    } catch (const core::SetupError& error) {
+        throw core::SetupError(core::error_texts::SystemDatabaseNotWritten(
+            FInstallDir + paths::kSystemDatabase, error.Message()));
+    }
 }
 
 void InstallSequence::ReplaceSystemDatabase() {

@@ -28,6 +28,12 @@ std::string DatabaseNotLocked(const std::string& database, const std::string& re
                       reason);
 }
 
+std::string SystemDatabaseNotWritten(const std::string& database, const std::string& reason) {
+    return WithReason("无法写入新的系统数据库 "_gbk + database +
+                          "，原有的数据库没有改动：请确认磁盘有足够的空间，然后重新安装"_gbk,
+                      reason);
+}
+
 std::string PayloadInLogMode(const std::string& payload) {
     return "安装数据文件 "_gbk + payload +
            " 使用了预写日志方式，它的一部分内容可能不在文件中，无法安装。安装没有做任何改动："

@@ -11,6 +11,9 @@ namespace core::error_texts {
 std::string DatabaseInUse(const std::string& database);
 // The system database cannot be locked for the installation for another reason.
 std::string DatabaseNotLocked(const std::string& database, const std::string& reason);
+// The installation's records cannot be written into the new system database (a full disk,
+// most likely); the person's database is still in place.
+std::string SystemDatabaseNotWritten(const std::string& database, const std::string& reason);
 // The payload's header says its last changes may lie in a log beside it, which a reading of
 // the file in place never sees.
 std::string PayloadInLogMode(const std::string& payload);

@@ -56,8 +56,7 @@ DatabaseLock::DatabaseLock(const std::string& path)
         throw core::SetupError(core::error_texts::DatabaseNotLocked(path, reason));
     };
     if (!file_.valid()) {
-        throw core::SetupError(
-            core::error_texts::DatabaseNotLocked(path, core::ErrnoText(errno)));
+        throw core::SetupError(core::error_texts::DatabaseNotLocked(path, core::ErrnoText(errno)));
     }
     // Read before the engine holds any lock: closing the descriptor that reads it would drop
     // them.
@@ -79,8 +78,8 @@ DatabaseLock::DatabaseLock(const std::string& path)
     if (!logged_) return;
     // The file lacks what the log holds: the log is written back, and the lock taken again.
     if (const int code = Run(db_, "COMMIT")) fail(code);
-    if (const int code = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE,
-                                                   nullptr, nullptr)) {
+    if (const int code =
+            sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr)) {
         fail(code);
     }
     if (const int code = Run(db_, "BEGIN EXCLUSIVE")) fail(code);
@@ -98,7 +97,8 @@ bool DatabaseLock::HasTable(std::string_view table) {
 }
 
 bool DatabaseLock::SameBytesAs(const std::string& other) const {
-    const files::FileDescriptor theirs(::open(files::HostPath(other).c_str(), O_RDONLY | O_CLOEXEC));
+    const files::FileDescriptor theirs(
+        ::open(files::HostPath(other).c_str(), O_RDONLY | O_CLOEXEC));
     return theirs.valid() && files::SameContents(file_.get(), theirs.get());
 }
 

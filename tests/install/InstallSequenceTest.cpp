@@ -292,6 +292,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "正在复制帮助文件...... ",
                     {paths::kProgram, paths::kManual, paths::kReadMe},
                     {paths::kDemoDatabase, paths::kSystemDatabase}},
+        FailureCase{"SystemDatabaseCannotBeWritten",
+                    [](Installation& installation) {
+                        // What a full disk does to the log row, without filling one.
+                        sqlite3* db = nullptr;
+                        sqlite3_open(installation.files[1].c_str(), &db);
+                        sqlite3_exec(db,
+                                     "CREATE TRIGGER full BEFORE INSERT ON MMRecord BEGIN "
+                                     "SELECT RAISE(ABORT, 'database or disk is full'); END",
+                                     nullptr, nullptr, nullptr);
+                        sqlite3_close(db);
+                        payload::Build(installation.dist / "Setup.data", installation.files);
+                    },
+                    "Data\\MachineData.qdb",
+                    "正在更新系统信息...... ",
+                    {paths::kProgram, paths::kManual, paths::kReadMe, paths::kDemoDatabase},
+                    {paths::kSystemDatabase}},
         FailureCase{"DesktopValueOfTheWrongType",
                     [](Installation& installation) {
                         const fs::path reg = installation.prefix.prefix() / "user.reg";

@@ -3,6 +3,7 @@
 // the payload is read where it lies, as it stands.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <map>
 
@@ -176,6 +177,29 @@ TEST_F(PersonsDatabase, APayloadThatChangesWhileItIsReadStopsTheRun) {
               core::error_texts::PayloadChanged(sourceDir + paths::kPayload));
     Release();
     EXPECT_EQ(test_files::Read(database), persons);
+}
+
+// A distribution folder on read-only media, a journal left beside the payload there too.
+TEST_F(PersonsDatabase, APayloadOnReadOnlyMediaInstalls) {
+    const fs::path medium = prefix.scratch() / "medium";
+    fs::create_directories(medium);
+    if (mount("tmpfs", medium.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "no file system can be mounted here";
+    }
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{medium};
+    fs::copy_file(Host(sourceDir) / "Setup.data", medium / "Setup.data");
+    test_files::Write(medium / "Setup.data-journal", std::string(512, 'j'));
+    ASSERT_EQ(mount(nullptr, medium.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    fs::create_directory_symlink(medium, prefix.prefix() / "dosdevices" / "e:");
+    sourceDir = "E:";
+    const std::string persons = test_files::Read(database);
+    InstallData();
+    Release();
+    EXPECT_EQ(Read(installDir + paths::kReadMe), "read-me");
+    EXPECT_EQ(Read(installDir + paths::kEarlierSystemDatabase), persons);
 }
 
 }  // namespace
