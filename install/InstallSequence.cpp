@@ -56,9 +56,10 @@ void InstallSequence::PerformInstall() {
     PumpMessages();
     CreateFolders();
     PacingPoint(20, 1000);
-    // Nothing of the earlier installation changes before the whole payload is proved.
+    // A payload that cannot serve stops the run here; its records are proved as they are
+    // extracted, and nothing of the earlier installation changes before all six are.
     payload_.emplace(FSourceDir);
-    payload_->Prove([this] { BetweenChunks(); });
+    payload_->CheckStructure([this] { BetweenChunks(); });
     window_.SetTips(texts::ModuleTips());
     RunDatabasePhases();
     PacingPoint(98, 1000);
@@ -132,6 +133,7 @@ void InstallSequence::RunDatabasePhases() {
 void InstallSequence::ReleaseDataSteps() {
     query_.reset();
     FConnection.reset();
+    extracted_.clear();
     cleanDatabase_.reset();
     earlierLock_.reset();
     payload_.reset();
@@ -149,10 +151,9 @@ void InstallSequence::ExtractProgram() {
     PumpMessages();
     query_ = std::make_unique<database::DbQuery>(*FConnection);
     OpenPayloadRecords(*query_, FSourceDir + paths::kPayload);
-    files::PendingFile program =
-        SavePayloadRecord(*query_, FInstallDir + paths::kProgram, [this] { BetweenChunks(); });
+    extracted_.push_back(
+        SavePayloadRecord(*query_, FInstallDir + paths::kProgram, [this] { BetweenChunks(); }));
     PacingPoint(58, 2000);
-    Place(program);
 }
 
 void InstallSequence::ExtractSystemDatabase() {
@@ -162,6 +163,7 @@ void InstallSequence::ExtractSystemDatabase() {
     // Waits under its hidden name until it takes the person's database's place at the end.
     cleanDatabase_.emplace(
         SaveCleanSystemDatabase(*query_, FInstallDir, [this] { BetweenChunks(); }));
+    RequireSystemDatabase(*cleanDatabase_);
     PumpDelay(1000);
     PacingPoint(68, 3000);
 }
@@ -174,13 +176,11 @@ void InstallSequence::ExtractHelpFiles() {
     window_.SetStatusCaption(texts::CopyingDemoDatabase());
     PumpMessages();
     window_.SetTips(texts::PrintingTips());
-    files::PendingFile manual =
-        SaveNextPayloadRecord(*query_, FInstallDir + paths::kManual, [this] { BetweenChunks(); });
-    files::PendingFile readMe =
-        SaveNextPayloadRecord(*query_, FInstallDir + paths::kReadMe, [this] { BetweenChunks(); });
+    extracted_.push_back(
+        SaveNextPayloadRecord(*query_, FInstallDir + paths::kManual, [this] { BetweenChunks(); }));
+    extracted_.push_back(
+        SaveNextPayloadRecord(*query_, FInstallDir + paths::kReadMe, [this] { BetweenChunks(); }));
     PacingPoint(80, 1000);
-    Place(manual);
-    Place(readMe);
 }
 
 void InstallSequence::ExtractRuntimeLibrary() {
@@ -188,8 +188,8 @@ void InstallSequence::ExtractRuntimeLibrary() {
     PumpMessages();
     std::optional<files::PendingFile> library =
         SaveRuntimeLibrary(*query_, FSystemDir, [this] { BetweenChunks(); });
+    if (library) extracted_.push_back(std::move(*library));
     PacingPoint(85, 1000);
-    if (library) Place(*library);
 }
 
 void InstallSequence::ExtractDemoDatabase() {
@@ -200,7 +200,9 @@ void InstallSequence::ExtractDemoDatabase() {
     PumpDelay(1000);
     // The same target again: the gauge holds still through the pause.
     PacingPoint(85, 3000);
+    // All six are proved: the files take their names, their write-back had the pauses.
     payload_->RequireUnchanged();
+    for (files::PendingFile& file : extracted_) file.Place([this] { BetweenChunks(); });
     PlaceDemoDatabase(demo, [this] { BetweenChunks(); });
 }
 
@@ -234,11 +236,6 @@ void InstallSequence::WriteInstallRecords() {
 
 void InstallSequence::ReplaceSystemDatabase() {
     ::ReplaceSystemDatabase(*cleanDatabase_, earlierLock_, [this] { BetweenChunks(); });
-}
-
-void InstallSequence::Place(files::PendingFile& file) {
-    payload_->RequireUnchanged();
-    file.Place([this] { BetweenChunks(); });
 }
 
 void InstallSequence::CreateShortcuts() {

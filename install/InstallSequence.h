@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "install/PayloadExtraction.h"
 #include "platform/core/WinTime.h"
@@ -49,8 +50,6 @@ private:
     void WriteInstallRecords();
     void ReplaceSystemDatabase();
     void ReleaseDataSteps();
-    // Places an extracted file once the payload it came from is still the one proved.
-    void Place(files::PendingFile& file);
     void CreateShortcuts();
     void MakeDatedBackup();
     void ShowFinish();
@@ -72,6 +71,8 @@ private:
     // database replaces it.
     std::unique_ptr<database::DatabaseLock> earlierLock_;
     std::optional<Payload> payload_;
+    // The files extracted and proved so far, waiting under hidden names for the last record.
+    std::vector<files::PendingFile> extracted_;
     // The clean system database, waiting under its hidden name for the installation's records.
     std::optional<files::PendingFile> cleanDatabase_;
     // Held from the first step to the last, once the install folder exists.

@@ -10,6 +10,7 @@
 #include "platform/database/DatabaseFiles.h"
 #include "platform/database/DatabaseLock.h"
 #include "platform/database/RecordDigest.h"
+#include "platform/files/PathMapping.h"
 #include "platform/files/PendingFile.h"
 #include "platform/files/WinFiles.h"
 #include "utils/PayloadFormat.h"
@@ -190,13 +191,13 @@ std::unique_ptr<database::DatabaseLock> KeepEarlierSystemDatabase(const std::str
 
 Payload::Payload(const std::string& sourceDir) : path_(sourceDir + paths::kPayload) {}
 
-void Payload::Prove(const core::ChunkHook& hook) {
+void Payload::CheckStructure(const core::ChunkHook& hook) {
     proved_ = files::StampOf(path_);
     database::DbConnection connection;
     connection.SetConnectionString(ConnectionString(path_));
     connection.SetLoginPrompt(false);
     connection.SetProgressHook(hook);
-    const auto verdict = payload_format::CheckPayload(connection, hook);
+    const auto verdict = payload_format::CheckStructure(connection);
     if (!verdict.Sound()) throw core::SetupError(FirstProblem(verdict.problems.front(), path_));
     RequireUnchanged();
 }
@@ -225,14 +226,27 @@ files::PendingFile SavePayloadRecord(database::DbQuery& query, const std::string
                                      const core::ChunkHook& hook) {
     const database::DbField file = query.FieldByName(payload_format::kFileColumn);
     const auto expected = DigestOfRecord(query);
-    if (!expected) return file.SaveToPendingFile(destination, hook);
-    const auto verify = [&](const std::string& actual) {
-        if (!database::SameDigest(expected->hex, actual)) {
-            throw core::SetupError(Mismatch(UidOf(query), expected->kind) + "; " + destination +
-                                   " was not written");
-        }
-    };
-    return file.SaveToPendingFile(destination, hook, database::DigestCheck{expected->kind, verify});
+    files::PendingFile saved(destination);
+    std::optional<database::RecordDigest> digest;
+    if (expected) digest.emplace(expected->kind);
+    bool writing = false;  // an error while writing names the destination itself
+    try {
+        file.Stream(hook, [&](const char* data, std::size_t length) {
+            if (digest) digest->Update(data, length);
+            writing = true;
+            saved.Write(data, length);
+            writing = false;
+        });
+    } catch (const core::SetupError& error) {
+        if (writing) throw;
+        throw core::SetupError(DamagedRecord(UidOf(query)) + " cannot be read: " + error.Message());
+    }
+    if (digest && !database::SameDigest(expected->hex, digest->HexDigest())) {
+        throw core::SetupError(Mismatch(UidOf(query), expected->kind) + "; " + destination +
+                               " was not written");
+    }
+    saved.Complete();
+    return saved;
 }
 
 files::PendingFile SaveNextPayloadRecord(database::DbQuery& query, const std::string& destination,
@@ -263,6 +277,11 @@ void PlaceDemoDatabase(files::PendingFile& demo, const core::ChunkHook& hook) {
 files::PendingFile SaveCleanSystemDatabase(database::DbQuery& query, const std::string& installDir,
                                            const core::ChunkHook& hook) {
     return SaveNextPayloadRecord(query, installDir + paths::kSystemDatabase, hook);
+}
+
+void RequireSystemDatabase(const files::PendingFile& clean) {
+    const auto lacks = payload_format::SystemDatabaseLacks(files::HostPath(clean.TemporaryPath()));
+    if (!lacks.empty()) throw core::SetupError(Damaged() + lacks.front());
 }
 
 void OpenCleanSystemDatabase(database::DbConnection& connection, const files::PendingFile& clean,

@@ -1,10 +1,11 @@
 #pragma once
 // The data steps of an installation on the payload: keep the earlier system database under
-// the engine's lock, prove the payload, extract its six records to their files in UID order
-// (each checked against the digest it carries), reading Setup.data in place, and replace the
-// system database by the clean one in one rename at the end. An extracted file waits under a
-// hidden name until it is placed, which the sequence does after its next pause, when the
-// file's write-back has had time to reach the disk. Until the clean database takes its name,
+// the engine's lock, check the payload's structure, extract its six records to their files in
+// UID order, reading Setup.data in place, each proved against the digest it carries as it
+// streams, and replace the system database by the clean one in one rename at the end. The
+// extraction is the proof: an extracted file waits under a hidden name, its write-back
+// started, and the sequence places the files only once all six are proved, after a pause
+// that gave the write-back time to reach the disk. Until the clean database takes its name,
 // "\Data\MachineData.qdb" is the person's own, untouched. Each function is one step; the install
 // sequence calls them in order, with its captions, tips and pauses in between. Paths are
 // Windows paths in code page 936, folders without a trailing backslash.
@@ -47,11 +48,11 @@ class Payload {
 public:
     explicit Payload(const std::string& sourceDir);
     const std::string& Path() const { return path_; }
-    // Proves it: an SQLite database whose INSTDB has the columns UID and FDB and at least six
-    // rows, each of the first six matching the digest it carries, the second a system
-    // database; the error otherwise names it (and the record). From here on the file must
-    // stay as it was proved.
-    void Prove(const core::ChunkHook& hook);
+    // What can be proved before its records are read: an SQLite database whose INSTDB has the
+    // columns UID and FDB and at least six rows, the digests the first six carry well formed;
+    // the error otherwise names it (and the record). From here on the file must stay as it
+    // was then: each record is proved as it is extracted.
+    void CheckStructure(const core::ChunkHook& hook);
     // Gives the connection the payload's connection string, login prompt off, and opens it in
     // place; hook is called while a statement on it runs long.
     void Open(database::DbConnection& connection, const core::ChunkHook& hook = {}) const;
@@ -72,7 +73,7 @@ void OpenPayloadRecords(database::DbQuery& query, const std::string& payloadPath
 // Saves the current record's file (column FDB) for destination, as a pending file that takes
 // its name when placed. A record that carries a digest (XXH128, else SHA256) is checked as
 // its bytes stream: a mismatch, or a stored value that is no such digest, is an error naming
-// the record, and no file is left.
+// the record, and no file is left; so is a record that cannot be read.
 files::PendingFile SavePayloadRecord(database::DbQuery& query, const std::string& destination,
                                      const core::ChunkHook& hook);
 // Moves to the next record and saves its file for destination.
@@ -94,6 +95,9 @@ void PlaceDemoDatabase(files::PendingFile& demo, const core::ChunkHook& hook);
 // where it waits under its hidden name, the person's database untouched meanwhile.
 files::PendingFile SaveCleanSystemDatabase(database::DbQuery& query, const std::string& installDir,
                                            const core::ChunkHook& hook);
+// The clean system database must serve the installation's records (kSystemDatabaseTables): an
+// error naming Setup.data and what the database lacks otherwise.
+void RequireSystemDatabase(const files::PendingFile& clean);
 // Gives the connection the clean system database's connection string, where it waits, login
 // prompt off, and opens it: the installation's own records go into it before it takes the
 // system database's name.

@@ -5,6 +5,7 @@
 // from it. Both use this check, so they never disagree on a payload.
 
 #include <array>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -105,5 +106,13 @@ struct Verdict {
 // temporary folder, checked there and removed. Records stream in chunks, calling hook
 // between them: memory does not grow with the payload. The connection is closed after.
 Verdict CheckPayload(database::DbConnection& connection, const core::ChunkHook& hook = {});
+// The same check without reading the records' bytes: what a reader that checks each record as
+// it goes, and record 2 once it holds it, must know before it starts. The records' digests
+// are looked at, not compared; the verdict has no Mismatch, Unreadable or SystemDatabase.
+Verdict CheckStructure(database::DbConnection& connection);
+
+// What the system database in file (record 2, written out) lacks of kSystemDatabaseTables to
+// serve an installation, in words; nothing when it serves.
+std::vector<std::string> SystemDatabaseLacks(const std::filesystem::path& file);
 
 }  // namespace payload_format

@@ -81,7 +81,7 @@ int InstallInChild(const std::string& payloadFolder) {
     win::CreateDirectoryA(installDir);
     win::CreateDirectoryA(installDir + paths::kDataFolder);
     Payload payload(sourceDir);
-    payload.Prove(gaps.Hook());
+    payload.CheckStructure(gaps.Hook());
     gaps.Mark();
     database::DbConnection connection;
     payload.Open(connection, gaps.Hook());

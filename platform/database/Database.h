@@ -122,13 +122,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Checks the bytes a value put in its file before the file may take its name: verify is
-// called with their digest of the kind asked for; an error it raises leaves no file.
-struct DigestCheck {
-    DigestKind kind;
-    std::function<void(const std::string& hexDigest)> verify;
-};
-
 // A column of the current row of a query; valid while the query stays on that row.
 class DbField {
 public:
@@ -137,18 +130,12 @@ public:
     void SetAsInteger(std::int64_t value);
 
     // Writes a long binary value to a file (a Windows path): the value goes to a hidden file
-    // beside it in chunks, calling hook between them, and is checked when check is given; a
-    // null or empty value gives a zero-length file. The file then takes its name, replacing
+    // beside it in chunks, calling hook between them; a null or empty value gives a
+    // zero-length file. The file then takes its name, replacing
     // the one there, once its bytes are on the disk. "Cannot create file %s" when the file
     // cannot be created; an error naming the file when a write fails. On any failure the
     // destination is left as it was.
-    void SaveToFile(const std::string& path, const core::ChunkHook& hook = {},
-                    const std::optional<DigestCheck>& check = std::nullopt) const;
-    // The same, but the file, complete and checked, waits under its hidden name, its write-back
-    // started, until the caller places it.
-    files::PendingFile SaveToPendingFile(
-        const std::string& path, const core::ChunkHook& hook = {},
-        const std::optional<DigestCheck>& check = std::nullopt) const;
+    void SaveToFile(const std::string& path, const core::ChunkHook& hook = {}) const;
     // The bytes SaveToFile would write, chunk by chunk, to consume, calling hook between chunks.
     void Stream(const core::ChunkHook& hook,
                 const std::function<void(const char*, std::size_t)>& consume) const;

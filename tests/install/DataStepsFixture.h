@@ -63,24 +63,32 @@ public:  // the cases of a table reach in
         MakePayload(file, rows);
     }
 
-    // Upgrade copy under the lock, folders, proof, six records read in place, the clean
-    // database opened where it waits; FinishDataSteps replaces the system database by it.
+    // Upgrade copy under the lock, folders, the payload's structure, six records read in
+    // place and proved as they go, placed once all are, the clean database opened where it
+    // waits; FinishDataSteps replaces the system database by it.
     void RunDataSteps() {
         earlierLock = KeepEarlierSystemDatabase(installDir);
         win::CreateDirectoryA(installDir);
         win::CreateDirectoryA(installDir + paths::kDataFolder);
         setupData.emplace(sourceDir);
-        setupData->Prove({});
+        setupData->CheckStructure({});
         connection = std::make_unique<database::DbConnection>();
         setupData->Open(*connection);
         query = std::make_unique<database::DbQuery>(*connection);
         OpenPayloadRecords(*query, setupData->Path());
-        SavePayloadRecord(*query, installDir + paths::kProgram, {}).Place();
+        std::vector<files::PendingFile> extracted;
+        extracted.push_back(SavePayloadRecord(*query, installDir + paths::kProgram, {}));
         clean.emplace(SaveCleanSystemDatabase(*query, installDir, {}));
-        SaveNextPayloadRecord(*query, installDir + paths::kManual, {}).Place();
-        SaveNextPayloadRecord(*query, installDir + paths::kReadMe, {}).Place();
-        if (auto library = SaveRuntimeLibrary(*query, systemDir, {})) library->Place();
+        RequireSystemDatabase(*clean);
+        extracted.push_back(SaveNextPayloadRecord(*query, installDir + paths::kManual, {}));
+        extracted.push_back(SaveNextPayloadRecord(*query, installDir + paths::kReadMe, {}));
+        if (auto library = SaveRuntimeLibrary(*query, systemDir, {})) {
+            extracted.push_back(std::move(*library));
+        }
         auto demo = SaveDemoDatabase(*query, installDir, {});
+        // All six proved: the files take their names.
+        setupData->RequireUnchanged();
+        for (auto& file : extracted) file.Place();
         PlaceDemoDatabase(demo, {});
         query->Close();
         connection->Close();

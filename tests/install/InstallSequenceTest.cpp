@@ -290,8 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Midas.dll",
                     "正在复制帮助文件...... ",
-                    {paths::kProgram, paths::kManual, paths::kReadMe},
-                    {paths::kDemoDatabase, paths::kSystemDatabase}},
+                    {paths::kDataFolder},
+                    {paths::kProgram, paths::kManual, paths::kReadMe, paths::kDemoDatabase,
+                     paths::kSystemDatabase}},
         FailureCase{"SystemDatabaseCannotBeWritten",
                     [](Installation& installation) {
                         // What a full disk does to the log row, without filling one.

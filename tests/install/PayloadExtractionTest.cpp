@@ -137,7 +137,8 @@ TEST_F(Extraction, EachRecordIsCheckedAgainstItsChecksum) {
     rows[2].file = "%PDF-1.4 manuaL";
     PutPayload(rows);
     EXPECT_EQ(ErrorOf([&] { InstallData(); }),
-              "Setup.data is damaged: the record with UID 3 does not match its SHA-256 checksum");
+              "Setup.data is damaged: the record with UID 3 does not match its SHA-256 checksum; " +
+                  installDir + paths::kManual + " was not written");
     EXPECT_EQ(Read(installDir + paths::kManual), "%PDF-1.4 manual");
 }
 
@@ -229,12 +230,18 @@ TEST_F(Extraction, AReadOnlyPayloadGivesAWritableSystemDatabase) {
     EXPECT_EQ(test_files::Read(payload), before);
 }
 
-TEST_F(Extraction, AMissingDestinationFolderStopsWithTheFullPathAndEarlierFilesStay) {
+// Nothing takes its name before all six records are proved and saved.
+TEST_F(Extraction, AMissingDestinationFolderStopsWithTheFullPathBeforeAnyFileTakesItsName) {
     PutPayload(SixRows());
     systemDir = "C:\\windows\\nosuch";
     const std::string message = ErrorOf([&] { InstallData(); });
     EXPECT_EQ(message, "Cannot create file C:\\windows\\nosuch\\Midas.dll");
-    EXPECT_EQ(Read(installDir + paths::kReadMe), "read-me");
+    Release();
+    EXPECT_FALSE(fs::exists(Host(installDir + paths::kProgram)));
+    EXPECT_FALSE(fs::exists(Host(installDir + paths::kReadMe)));
+    for (const auto& entry : fs::recursive_directory_iterator(Host(installDir))) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
 }
 
 TEST_F(Extraction, ADestinationOnAMissingDriveCannotBeCreated) {
@@ -251,7 +258,7 @@ TEST_F(Extraction, AFailedWriteLeavesNoShortFile) {
     const std::string message = testing_support::ErrorOfInChild([&] {
         win::CreateDirectoryA(installDir);
         Payload source(sourceDir);
-        source.Prove({});
+        source.CheckStructure({});
         database::DbConnection reading;
         source.Open(reading);
         database::DbQuery records(reading);

@@ -56,11 +56,11 @@ public:
         SqliteFile(PayloadFile()).Exec(sql);
     }
 
-    // Whether the installer's step before the copy lets the payload through.
+    // Whether the installer's data steps take the payload through to the end.
     bool InstallerAccepts() {
-        win::CreateDirectoryA(installDir);
-        win::CreateDirectoryA(installDir + paths::kDataFolder);
-        return testing_support::ErrorOf([&] { Payload(sourceDir).Prove({}); }) == "(no error)";
+        const bool accepted = testing_support::ErrorOf([&] { InstallData(); }) == "(no error)";
+        Release();
+        return accepted;
     }
     bool ToolAccepts() { return payload::Check(PayloadFile()).problems.empty(); }
 };
@@ -157,13 +157,13 @@ TEST_F(PayloadVerdict, TheInstallerAndTheToolAgreeOnEveryPayload) {
 
 // A refused payload moves nothing: the person's database stays, and the error names the
 // payload and what is wrong with its system database.
-TEST_F(PayloadVerdict, ASystemDatabaseThatCannotServeIsRefusedBeforeTheCopy) {
+TEST_F(PayloadVerdict, ASystemDatabaseThatCannotServeIsRefusedBeforeAnythingMoves) {
     auto rows = SixRows();
     rows[1].file = "not a database";
     PutPayload(rows);
     fs::create_directories(Host(installDir) / "Data");
     test_files::Write(Host(installDir + paths::kSystemDatabase), "the person's data");
-    EXPECT_EQ(testing_support::ErrorOf([&] { Payload(sourceDir).Prove({}); }),
+    EXPECT_EQ(testing_support::ErrorOf([&] { InstallData(); }),
               "Setup.data is damaged: row 2 (the system database) is not an SQLite database");
     EXPECT_EQ(Read(installDir + paths::kSystemDatabase), "the person's data");
 }

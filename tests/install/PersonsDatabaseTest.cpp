@@ -168,7 +168,7 @@ TEST_F(PersonsDatabase, APayloadReadAsItStandsOrRefusedByName) {
 TEST_F(PersonsDatabase, APayloadThatChangesWhileItIsReadStopsTheRun) {
     const std::string persons = test_files::Read(database);
     setupData.emplace(sourceDir);
-    setupData->Prove({});
+    setupData->CheckStructure({});
     PutPayload(SixRows());  // the same records, written again
     EXPECT_EQ(ErrorOf([&] { setupData->RequireUnchanged(); }),
               core::error_texts::PayloadChanged(sourceDir + paths::kPayload));
