@@ -5,7 +5,7 @@
 //
 // Two installations through the real window (offscreen, clock at real speed), each into a
 // prefix of its own in a scratch folder made below SCRATCH_PARENT (by default the system's
-// temporary folder; the second run needs about 3 GiB there):
+// temporary folder; the second run needs about 5 GiB there):
 //   1. the demo payload beside the program: wall time and processor time of the run;
 //   2. a payload whose first record (the program) is 900 MiB, in rounds: the same, the
 //      longest gap between handled events on the window's thread, and the peak memory against
@@ -15,6 +15,7 @@
 // The runs happen in a child process; the parent removes the scratch folder however the
 // child ends, crash and Ctrl-C included.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -261,14 +262,21 @@ void WriteFile(const fs::path& file, std::uintmax_t size) {
     if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 
+// Runs a program to its end, its standard output thrown away (dpkg's progress would cut into
+// the tables); an error when it fails.
 void RunProgram(std::vector<std::string> arguments) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     int status = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         throw std::runtime_error(arguments[0] + " " + arguments[1] + " ... failed");
     }
 }
