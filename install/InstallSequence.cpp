@@ -97,8 +97,8 @@ void InstallSequence::CreateFolders() {
     RequireInstallFolder();
     LockInstallFolder();
     // The new folders' names last once the folders that hold them are on the disk.
-    win::FlushFolderToDisk(ParentFolder(FInstallDir));
-    win::FlushFolderToDisk(FInstallDir);
+    files::FlushFolderToDisk(ParentFolder(FInstallDir));
+    files::FlushFolderToDisk(FInstallDir);
 }
 
 void InstallSequence::RequireInstallFolder() {
@@ -255,10 +255,11 @@ void InstallSequence::MakeDatedBackup() {
     const std::string backup =
         FInstallDir + "\\" + FormatCompactDate(installTime_) + paths::kBackupSuffix;
     // A backup copy cut short by a killed run left its hidden temporary in the folder.
-    win::RemoveLeftTemporaries(
+    files::RemoveLeftTemporaries(
         FInstallDir, [](const std::string& name) { return name.ends_with(paths::kBackupSuffix); });
     // On the disk before the finish page says the installation is complete.
-    win::CopyFileToDisk(FInstallDir + paths::kSystemDatabase, backup, [this] { BetweenChunks(); });
+    files::CopyFileToDisk(FInstallDir + paths::kSystemDatabase, backup,
+                          [this] { BetweenChunks(); });
 }
 
 void InstallSequence::ShowFinish() {

@@ -38,7 +38,7 @@ std::string_view NameOf(std::string_view suffix) { return suffix.substr(suffix.r
 // The hidden temporaries a copy or delete of a run cut short left in "\Data": each may be
 // as large as the payload.
 void RemoveLeftDataTemporaries(const std::string& installDir) {
-    win::RemoveLeftTemporaries(installDir + paths::kDataFolder, [](const std::string& name) {
+    files::RemoveLeftTemporaries(installDir + paths::kDataFolder, [](const std::string& name) {
         return name == NameOf(paths::kSystemDatabase) ||
                name == NameOf(paths::kEarlierSystemDatabase);
     });
@@ -49,8 +49,8 @@ void RemoveLeftDataTemporaries(const std::string& installDir) {
 void KeepUnderDatedName(const std::string& installDir, const std::string& earlier) {
     database::SettleDatabase(earlier);
     const std::string dated = FreeDatedName(installDir);
-    if (!win::FlushFileToDisk(earlier) || !win::MoveFileA(earlier, dated) ||
-        !win::FlushFolderToDisk(installDir + paths::kDataFolder)) {
+    if (!files::FlushFileToDisk(earlier) || !win::MoveFileA(earlier, dated) ||
+        !files::FlushFolderToDisk(installDir + paths::kDataFolder)) {
         throw core::SetupError("Cannot rename " + earlier + " to " + dated);
     }
 }
@@ -146,7 +146,7 @@ void KeepCopy(database::DatabaseLock& database, const std::string& installDir,
     if (win::FileExists(earlier)) {
         // A run that stopped before the end left the person's database and its copy alike.
         if (database.SameBytesAs(earlier)) {
-            if (!win::FlushFileToDisk(earlier)) KeepingFailed(earlier, "it cannot be flushed");
+            if (!files::FlushFileToDisk(earlier)) KeepingFailed(earlier, "it cannot be flushed");
             return;
         }
         // The .old copy may be the only copy of the user's real data: after a first
@@ -177,8 +177,9 @@ std::unique_ptr<database::DatabaseLock> KeepEarlierSystemDatabase(const std::str
     if (!win::FileExists(database)) return nullptr;
     // Anything else under the name is kept as it is: no engine can be holding it.
     if (!database::IsDatabaseFile(database)) {
+        if (files::SameBytes(database, earlier)) return nullptr;
         if (win::FileExists(earlier)) KeepUnderDatedName(installDir, earlier);
-        if (!win::CopyFileToDisk(database, earlier, hook)) {
+        if (!files::CopyFileToDisk(database, earlier, hook)) {
             KeepingFailed(earlier, win::LastCopyErrorText());
         }
         return nullptr;

@@ -21,4 +21,7 @@ struct FileStamp {
 // The stamp of the file at a Windows path (code page 936), or nothing when it cannot be read.
 std::optional<FileStamp> StampOf(const std::string& path);
 
+// Whether the files at two Windows paths hold the same bytes; false when either cannot be read.
+bool SameBytes(const std::string& one, const std::string& other);
+
 }  // namespace files

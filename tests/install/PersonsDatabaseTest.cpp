@@ -98,26 +98,34 @@ TEST_F(PersonsDatabase, AProgramInATransactionStopsTheInstallationAndCanCommitAf
 TEST_F(PersonsDatabase, RetriesKeepOneCopyOfTheSameData) {
     auto rows = SixRows();
     rows.pop_back();
-    PutPayload(rows);  // every run stops at the proof
-    const std::string persons = test_files::Read(database);
-    for (int run = 1; run <= 3; ++run) {
+    PutPayload(rows);  // every run stops before anything is extracted
+    // A database, and a file the engine cannot read, which is kept all the same.
+    for (const bool isDatabase : {true, false}) {
+        SCOPED_TRACE(isDatabase ? "a database" : "not a database");
+        if (!isDatabase) {
+            fs::remove_all(database.parent_path());
+            fs::create_directories(database.parent_path());
+            test_files::Write(database, "the person's data, in no format the engine knows");
+        }
+        const std::string persons = test_files::Read(database);
+        for (int run = 1; run <= 3; ++run) {
+            EXPECT_NE(ErrorOf([&] { InstallData(); }), "(no error)");
+            Release();
+            EXPECT_EQ(DataFolder().size(), 2u) << "run " << run;
+            EXPECT_EQ(test_files::Read(database), persons);
+            EXPECT_EQ(Read(installDir + paths::kEarlierSystemDatabase), persons);
+        }
+        // The person worked on in between: that copy differs, and the earlier one is kept.
+        test_files::Write(database, persons + "more work");
         EXPECT_NE(ErrorOf([&] { InstallData(); }), "(no error)");
         Release();
         const auto files = DataFolder();
-        EXPECT_EQ(files.size(), 2u) << "run " << run;
-        EXPECT_EQ(test_files::Read(database), persons);
-        EXPECT_EQ(Read(installDir + paths::kEarlierSystemDatabase), persons);
+        EXPECT_EQ(files.size(), 3u);
+        EXPECT_EQ(Read(installDir + paths::kEarlierSystemDatabase), test_files::Read(database));
+        const std::string earlier = std::string(files.begin()->first);
+        EXPECT_EQ(test_files::Read(database.parent_path() / earlier), persons)
+            << "the dated copy, first in name order, holds what the .old held";
     }
-    // The person worked on in between: that copy differs, and the earlier one is kept.
-    SqliteFile(database).Exec("INSERT INTO MMRecord (MEMID, BeiZhu) VALUES (2, 'more')");
-    EXPECT_NE(ErrorOf([&] { InstallData(); }), "(no error)");
-    Release();
-    const auto files = DataFolder();
-    EXPECT_EQ(files.size(), 3u);
-    EXPECT_EQ(Read(installDir + paths::kEarlierSystemDatabase), test_files::Read(database));
-    const std::string earlier = std::string(files.begin()->first);
-    EXPECT_EQ(test_files::Read(database.parent_path() / earlier), persons)
-        << "the dated copy, first in name order, holds what the .old held";
 }
 
 // Whatever is wrong with the payload, the person's database stays in place and unchanged.
