@@ -9,6 +9,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
+#include "platform/core/WinPath.h"
 #include "platform/database/Database.h"
 #include "platform/database/DatabaseLock.h"
 #include "platform/files/WinFiles.h"
@@ -16,19 +17,6 @@
 #include "utils/mUtils.h"
 
 namespace texts = install_texts;
-
-namespace {
-
-// "C:\a" of "C:\a\b" and "C:\" of "C:\a", cut at the last whole-character "\"; "" for a
-// drive's root.
-std::string ParentFolder(const std::string& folder) {
-    const auto at = cp936::LastDelimiter(folder, "\\");
-    if (at == std::string::npos || at + 1 == folder.size()) return {};
-    const std::string parent = folder.substr(0, at);
-    return parent.find('\\') == std::string::npos ? parent + "\\" : parent;
-}
-
-}  // namespace
 
 InstallSequence::InstallSequence(InstallWindow& window, ProgressPacing& pacing,
                                  std::string sourceDir, std::string systemDir)
@@ -97,7 +85,7 @@ void InstallSequence::CreateFolders() {
     RequireInstallFolder();
     LockInstallFolder();
     // The new folders' names last once the folders that hold them are on the disk.
-    files::FlushFolderToDisk(ParentFolder(FInstallDir));
+    files::FlushFolderToDisk(core::ParentFolder(FInstallDir));
     files::FlushFolderToDisk(FInstallDir);
 }
 
@@ -105,9 +93,9 @@ void InstallSequence::RequireInstallFolder() {
     // Every later step would fail on the missing folder with a message naming a file in it.
     if (win::GetFileAttributesA(FInstallDir) == win::FILE_ATTRIBUTE_DIRECTORY) return;
     std::string missing = FInstallDir;
-    for (std::string parent = ParentFolder(missing);
+    for (std::string parent = core::ParentFolder(missing);
          !parent.empty() && win::GetFileAttributesA(parent) == win::INVALID_FILE_ATTRIBUTES;
-         parent = ParentFolder(parent)) {
+         parent = core::ParentFolder(parent)) {
         missing = parent;
     }
     throw core::SetupError(

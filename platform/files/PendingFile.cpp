@@ -7,6 +7,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
+#include "platform/core/WinPath.h"
 #include "platform/files/PathMapping.h"
 
 namespace files {
@@ -52,9 +53,8 @@ PendingFile::PendingFile(std::string destination)
 }
 
 std::string PendingFile::TemporaryPath() const {
-    const auto cut = cp936::LastDelimiter(destination_, "\\");
-    const std::string folder = cut == std::string::npos ? "" : destination_.substr(0, cut + 1);
-    return folder + cp936::FromUtf8(std::filesystem::path(file_.path()).filename().string());
+    return core::FolderPartOf(destination_) +
+           cp936::FromUtf8(std::filesystem::path(file_.path()).filename().string());
 }
 
 void PendingFile::Write(const char* data, std::size_t length) {
