@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -126,6 +128,38 @@ TEST_F(PersonsDatabase, RetriesKeepOneCopyOfTheSameData) {
         EXPECT_EQ(test_files::Read(database.parent_path() / earlier), persons)
             << "the dated copy, first in name order, holds what the .old held";
     }
+}
+
+// The application as another process: its locks are the system's, not this process's.
+TEST_F(PersonsDatabase, AnotherProcessInATransactionStopsTheInstallation) {
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t application = fork();
+    if (application == 0) {
+        {
+            SqliteFile app(database);
+            app.Exec("BEGIN IMMEDIATE; INSERT INTO MMRecord (MEMID, BeiZhu) VALUES (2, 'app')");
+            (void)!write(ready[1], "r", 1);
+            char go;
+            (void)!read(done[0], &go, 1);
+            app.Exec("COMMIT");
+        }
+        _exit(0);
+    }
+    char started;
+    ASSERT_EQ(read(ready[0], &started, 1), 1);
+    const auto before = DataFolder();
+    EXPECT_EQ(ErrorOf([&] { InstallData(); }), InUse());
+    Release();
+    EXPECT_EQ(DataFolder(), before);
+    (void)!write(done[1], "d", 1);
+    int status = 0;
+    waitpid(application, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the application's commit";
+    EXPECT_EQ(SqliteFile(database).Rows("SELECT count(*) FROM MMRecord")[0][0], "2");
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 // Whatever is wrong with the payload, the person's database stays in place and unchanged.

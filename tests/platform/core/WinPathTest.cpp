@@ -13,10 +13,10 @@ namespace {
 TEST(WinPath, CutsAtWholeCharacters) {
     const struct {
         std::string path;
-        std::string folder;        // FolderOf
-        std::string parent;        // ParentFolder
-        std::string name;          // FileNameOf
-        std::string folderPart;    // FolderPartOf
+        std::string folder;      // FolderOf
+        std::string parent;      // ParentFolder
+        std::string name;        // FileNameOf
+        std::string folderPart;  // FolderPartOf
         bool endsWithBackslash;
     } cases[] = {
         {"D:\\Setup\\Setup.exe", "D:\\Setup", "D:\\Setup", "Setup.exe", "D:\\Setup\\", false},
