@@ -290,6 +290,7 @@ void OpenCleanSystemDatabase(database::DbConnection& connection, const files::Pe
     connection.SetConnectionString(ConnectionString(clean.TemporaryPath()));
     connection.SetLoginPrompt(false);
     connection.SetImmutable(false);
+    connection.SetUnjournaled(true);
     connection.SetProgressHook(hook);
     connection.Open();
 }

@@ -99,8 +99,8 @@ files::PendingFile SaveCleanSystemDatabase(database::DbQuery& query, const std::
 // error naming Setup.data and what the database lacks otherwise.
 void RequireSystemDatabase(const files::PendingFile& clean);
 // Gives the connection the clean system database's connection string, where it waits, login
-// prompt off, and opens it: the installation's own records go into it before it takes the
-// system database's name.
+// prompt off, and opens it without a journal (a failure throws the file away): the
+// installation's own records go into it before it takes the system database's name.
 void OpenCleanSystemDatabase(database::DbConnection& connection, const files::PendingFile& clean,
                              const core::ChunkHook& hook = {});
 // The one step that replaces the person's database: the clean one, complete with the

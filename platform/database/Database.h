@@ -50,6 +50,10 @@ public:
     // read-only media too. A file whose header says its changes may lie in a write-ahead log
     // is refused, as its file alone may lack them.
     void SetImmutable(bool immutable) { immutable_ = immutable; }
+    // For a file no other program knows of yet, which is thrown away on any failure: the
+    // engine keeps no journal beside it, so a run killed while writing it leaves no journal
+    // of it behind either.
+    void SetUnjournaled(bool unjournaled) { unjournaled_ = unjournaled; }
     // Called every so often while a statement runs long (counting or sorting many rows), so
     // that the caller can keep its window answering; set before Open. It must not throw: an
     // error it raises stops the statement, which then fails as interrupted.
@@ -73,6 +77,7 @@ private:
     bool loginPrompt_ = true;
     bool readOnly_ = false;
     bool immutable_ = false;
+    bool unjournaled_ = false;
     core::ChunkHook progressHook_;
     sqlite3* db_ = nullptr;
 };

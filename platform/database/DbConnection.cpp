@@ -93,6 +93,9 @@ void DbConnection::Open() {
                                   : SQLITE_OPEN_READWRITE;
     engine::Handle db(immutable_ ? engine::ImmutableUri(file) : file.string(), flags,
                       core::FormatMessage("Cannot open database %s", source));
+    if (unjournaled_)
+        db.Exec("PRAGMA journal_mode = OFF",
+                core::FormatMessage("Cannot open database %s", source));
     if (progressHook_) {
         sqlite3_progress_handler(db.get(), kProgressSteps, CallProgressHook, &progressHook_);
     }
