@@ -24,6 +24,7 @@
 #include "app/UiText.h"
 #include "install/InstallSequence.h"
 #include "platform/core/CodePage.h"
+#include "platform/core/WinPath.h"
 #include "platform/files/WinFiles.h"
 
 using namespace cp936::literals;
@@ -63,11 +64,6 @@ void SetHeight(QWidget* panel, int height) {
 }
 
 }  // namespace
-
-std::string ProgramFolder(const std::string& programPath) {
-    const auto backslash = cp936::LastDelimiter(programPath, "\\");
-    return backslash == std::string::npos ? std::string() : programPath.substr(0, backslash);
-}
 
 TMainForm::TMainForm(Dialogs& dialogs, unsigned clockSpeed)
     : QWidget(nullptr), dialogs_(dialogs), pump_(clockSpeed) {
@@ -244,7 +240,7 @@ void TMainForm::ConnectHandlers() {
 void TMainForm::FormCreate() {
     ShowStep(0);
     FSystemDir = win::GetSystemDirectoryA();
-    FSourceDir = ProgramFolder(win::GetModuleFileNameA());
+    FSourceDir = core::FolderOf(win::GetModuleFileNameA());
     DE1->SetText("C:\\Program Files\\Korvane");
     DE1->SetInitialDir("C:\\Program Files");
 }
@@ -323,9 +319,7 @@ bool TMainForm::EntryChecksPass() {
 void TMainForm::CheckBox1Click() { NextStepBtn->setEnabled(CheckBox1->isChecked()); }
 
 void TMainForm::DE1AfterDialog(std::string& name, bool&) {
-    const bool endsInBackslash =
-        !name.empty() && cp936::LastDelimiter(name, "\\") == name.size() - 1;
-    name += endsInBackslash ? "Korvane" : "\\Korvane";
+    name += core::EndsWithBackslash(name) ? "Korvane" : "\\Korvane";
 }
 
 void TMainForm::ExitBtnClick() {

@@ -27,11 +27,6 @@ class QTimer;
 class ShadowLabel;
 class SplashPicture;
 
-// The setup program's folder: the program file's path cut at its last "\" (by whole
-// characters, so that a trail byte 0x5C in a name is never taken for one). D:\Setup.exe
-// gives D:.
-std::string ProgramFolder(const std::string& programPath);
-
 class TMainForm : public QWidget, public InstallWindow {
     Q_OBJECT
 public:

@@ -8,7 +8,6 @@ inline constexpr char kPayload[] = "\\Setup.data";
 inline constexpr char kDataFolder[] = "\\Data";
 inline constexpr char kSystemDatabase[] = "\\Data\\MachineData.qdb";
 inline constexpr char kEarlierSystemDatabase[] = "\\Data\\MachineData.old";
-inline constexpr char kNewSystemDatabase[] = "\\Data\\Temp.qdb";
 inline constexpr char kDemoDatabase[] = "\\Data\\Demo.qdb";
 inline constexpr char kProgram[] = "\\Korvane.exe";
 // Code page 936 bytes written out: a constant array is fixed when compiled, before any

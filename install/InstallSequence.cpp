@@ -9,25 +9,14 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
+#include "platform/core/WinPath.h"
 #include "platform/database/Database.h"
+#include "platform/database/DatabaseLock.h"
 #include "platform/files/WinFiles.h"
 #include "platform/registry/PrefixSkeleton.h"
 #include "utils/mUtils.h"
 
 namespace texts = install_texts;
-
-namespace {
-
-// "C:\a" of "C:\a\b" and "C:\" of "C:\a", cut at the last whole-character "\"; "" for a
-// drive's root.
-std::string ParentFolder(const std::string& folder) {
-    const auto at = cp936::LastDelimiter(folder, "\\");
-    if (at == std::string::npos || at + 1 == folder.size()) return {};
-    const std::string parent = folder.substr(0, at);
-    return parent.find('\\') == std::string::npos ? parent + "\\" : parent;
-}
-
-}  // namespace
 
 InstallSequence::InstallSequence(InstallWindow& window, ProgressPacing& pacing,
                                  std::string sourceDir, std::string systemDir)
@@ -39,17 +28,26 @@ InstallSequence::InstallSequence(InstallWindow& window, ProgressPacing& pacing,
 InstallSequence::~InstallSequence() = default;
 
 void InstallSequence::PerformInstall() {
+    // The lock on the person's database and the files not yet placed go on every way out.
+    struct Release {
+        InstallSequence& sequence;
+        ~Release() { sequence.ReleaseDataSteps(); }
+    } release{*this};
+
     TakeInstallFolder();
     LockInstallFolder();
     ShowInstallationPage();
     PacingPoint(10, 1000);
-    KeepEarlierSystemDatabase(FInstallDir);
+    earlierLock_ = KeepEarlierSystemDatabase(FInstallDir, [this] { BetweenChunks(); });
     window_.SetTips(texts::IntroductionTips());
     window_.SetStatusCaption(texts::CreatingFolders());
     PumpMessages();
     CreateFolders();
     PacingPoint(20, 1000);
-    CopyPayloadIntoPlace(FSourceDir, FInstallDir, [this] { BetweenChunks(); });
+    // A payload that cannot serve stops the run here; its records are proved as they are
+    // extracted, and nothing of the earlier installation changes before all six are.
+    payload_.emplace(FSourceDir);
+    payload_->CheckStructure([this] { BetweenChunks(); });
     window_.SetTips(texts::ModuleTips());
     RunDatabasePhases();
     PacingPoint(98, 1000);
@@ -87,17 +85,17 @@ void InstallSequence::CreateFolders() {
     RequireInstallFolder();
     LockInstallFolder();
     // The new folders' names last once the folders that hold them are on the disk.
-    win::FlushFolderToDisk(ParentFolder(FInstallDir));
-    win::FlushFolderToDisk(FInstallDir);
+    files::FlushFolderToDisk(core::ParentFolder(FInstallDir));
+    files::FlushFolderToDisk(FInstallDir);
 }
 
 void InstallSequence::RequireInstallFolder() {
     // Every later step would fail on the missing folder with a message naming a file in it.
     if (win::GetFileAttributesA(FInstallDir) == win::FILE_ATTRIBUTE_DIRECTORY) return;
     std::string missing = FInstallDir;
-    for (std::string parent = ParentFolder(missing);
+    for (std::string parent = core::ParentFolder(missing);
          !parent.empty() && win::GetFileAttributesA(parent) == win::INVALID_FILE_ATTRIBUTES;
-         parent = ParentFolder(parent)) {
+         parent = core::ParentFolder(parent)) {
         missing = parent;
     }
     throw core::SetupError(missing == FInstallDir
@@ -106,15 +104,6 @@ void InstallSequence::RequireInstallFolder() {
 }
 
 void InstallSequence::RunDatabasePhases() {
-    // The query object and then the connection are released on every way out.
-    struct Release {
-        InstallSequence& sequence;
-        ~Release() {
-            sequence.query_.reset();
-            sequence.FConnection.reset();
-        }
-    } release{*this};
-
     OpenConnection();
     ExtractProgram();
     ExtractSystemDatabase();
@@ -123,11 +112,23 @@ void InstallSequence::RunDatabasePhases() {
     ExtractDemoDatabase();
     SwapInCleanDatabase();
     WriteInstallRecords();
+    ReplaceSystemDatabase();
+    query_.reset();
+    FConnection.reset();
+}
+
+void InstallSequence::ReleaseDataSteps() {
+    query_.reset();
+    FConnection.reset();
+    extracted_.clear();
+    cleanDatabase_.reset();
+    earlierLock_.reset();
+    payload_.reset();
 }
 
 void InstallSequence::OpenConnection() {
     FConnection = std::make_unique<database::DbConnection>();
-    OpenSystemDatabase(*FConnection, FInstallDir, [this] { BetweenChunks(); });
+    payload_->Open(*FConnection, [this] { BetweenChunks(); });
     PacingPoint(50, 3000);
 }
 
@@ -137,21 +138,21 @@ void InstallSequence::ExtractProgram() {
     PumpMessages();
     query_ = std::make_unique<database::DbQuery>(*FConnection);
     OpenPayloadRecords(*query_, FSourceDir + paths::kPayload);
-    files::PendingFile program =
-        SavePayloadRecord(*query_, FInstallDir + paths::kProgram, [this] { BetweenChunks(); });
+    extracted_.push_back(
+        SavePayloadRecord(*query_, FInstallDir + paths::kProgram, [this] { BetweenChunks(); }));
     PacingPoint(58, 2000);
-    program.Place([this] { BetweenChunks(); });
 }
 
 void InstallSequence::ExtractSystemDatabase() {
     window_.SetStatusCaption(texts::CopyingDatabase());
     window_.SetTips(texts::DataExportTips());
     PumpMessages();
-    files::PendingFile database = SaveNextPayloadRecord(
-        *query_, FInstallDir + paths::kNewSystemDatabase, [this] { BetweenChunks(); });
+    // Waits under its hidden name until it takes the person's database's place at the end.
+    cleanDatabase_.emplace(
+        SaveCleanSystemDatabase(*query_, FInstallDir, [this] { BetweenChunks(); }));
+    RequireSystemDatabase(*query_, *cleanDatabase_);
     PumpDelay(1000);
     PacingPoint(68, 3000);
-    database.Place([this] { BetweenChunks(); });
 }
 
 // From here on each caption names the step before the one it runs in (help files while the
@@ -162,13 +163,11 @@ void InstallSequence::ExtractHelpFiles() {
     window_.SetStatusCaption(texts::CopyingDemoDatabase());
     PumpMessages();
     window_.SetTips(texts::PrintingTips());
-    files::PendingFile manual =
-        SaveNextPayloadRecord(*query_, FInstallDir + paths::kManual, [this] { BetweenChunks(); });
-    files::PendingFile readMe =
-        SaveNextPayloadRecord(*query_, FInstallDir + paths::kReadMe, [this] { BetweenChunks(); });
+    extracted_.push_back(
+        SaveNextPayloadRecord(*query_, FInstallDir + paths::kManual, [this] { BetweenChunks(); }));
+    extracted_.push_back(
+        SaveNextPayloadRecord(*query_, FInstallDir + paths::kReadMe, [this] { BetweenChunks(); }));
     PacingPoint(80, 1000);
-    manual.Place([this] { BetweenChunks(); });
-    readMe.Place([this] { BetweenChunks(); });
 }
 
 void InstallSequence::ExtractRuntimeLibrary() {
@@ -176,8 +175,8 @@ void InstallSequence::ExtractRuntimeLibrary() {
     PumpMessages();
     std::optional<files::PendingFile> library =
         SaveRuntimeLibrary(*query_, FSystemDir, [this] { BetweenChunks(); });
+    if (library) extracted_.push_back(std::move(*library));
     PacingPoint(85, 1000);
-    if (library) library->Place([this] { BetweenChunks(); });
 }
 
 void InstallSequence::ExtractDemoDatabase() {
@@ -188,15 +187,22 @@ void InstallSequence::ExtractDemoDatabase() {
     PumpDelay(1000);
     // The same target again: the gauge holds still through the pause.
     PacingPoint(85, 3000);
+    // All six are proved: the files take their names, their write-back had the pauses.
+    payload_->RequireUnchanged();
+    for (files::PendingFile& file : extracted_) file.Place([this] { BetweenChunks(); });
     PlaceDemoDatabase(demo, [this] { BetweenChunks(); });
 }
 
 void InstallSequence::SwapInCleanDatabase() {
     window_.SetStatusCaption(texts::CopyingDemoDatabase());
     PumpMessages();
-    SwapInSystemDatabase(*query_, *FConnection, FInstallDir, [this] { BetweenChunks(); });
+    // The payload's reading ends; the connection turns to the clean system database, where
+    // the company details and the log row go before it takes its name.
+    query_->Close();
+    FConnection->Close();
+    payload_->RequireUnchanged();
     PumpMessages();
-    FConnection->Open();
+    OpenCleanSystemDatabase(*FConnection, *cleanDatabase_, [this] { BetweenChunks(); });
     pacing_.SetProgressTarget(93);
     PumpDelay(1000);
 }
@@ -205,8 +211,18 @@ void InstallSequence::WriteInstallRecords() {
     window_.SetStatusCaption(texts::UpdatingSystemInformation());
     PumpMessages();
     installTime_ = win::GetLocalTime();
-    WriteSystemParams(*query_, window_.CompanyEntries(), FInstallDir, installTime_);
-    AppendInstallLog(*query_, *FConnection, installTime_);
+    // The new database waits under a hidden name: the message names the one it replaces.
+    try {
+        WriteSystemParams(*query_, window_.CompanyEntries(), FInstallDir, installTime_);
+        AppendInstallLog(*query_, *FConnection, installTime_);
+    } catch (const core::SetupError& error) {
+        throw core::SetupError(core::error_texts::SystemDatabaseNotWritten(
+            FInstallDir + paths::kSystemDatabase, error.Message()));
+    }
+}
+
+void InstallSequence::ReplaceSystemDatabase() {
+    ::ReplaceSystemDatabase(*cleanDatabase_, earlierLock_, [this] { BetweenChunks(); });
 }
 
 void InstallSequence::CreateShortcuts() {
@@ -226,10 +242,11 @@ void InstallSequence::MakeDatedBackup() {
     const std::string backup =
         FInstallDir + "\\" + FormatCompactDate(installTime_) + paths::kBackupSuffix;
     // A backup copy cut short by a killed run left its hidden temporary in the folder.
-    win::RemoveLeftTemporaries(
+    files::RemoveLeftTemporaries(
         FInstallDir, [](const std::string& name) { return name.ends_with(paths::kBackupSuffix); });
     // On the disk before the finish page says the installation is complete.
-    win::CopyFileToDisk(FInstallDir + paths::kSystemDatabase, backup, [this] { BetweenChunks(); });
+    files::CopyFileToDisk(FInstallDir + paths::kSystemDatabase, backup,
+                          [this] { BetweenChunks(); });
 }
 
 void InstallSequence::ShowFinish() {

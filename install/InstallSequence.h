@@ -8,13 +8,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "install/PayloadExtraction.h"
 #include "platform/core/WinTime.h"
 #include "platform/files/FolderLock.h"
+#include "platform/files/PendingFile.h"
 
 namespace database {
 class DbConnection;
 class DbQuery;
+class DatabaseLock;
 }  // namespace database
 class InstallWindow;
 class ProgressPacing;
@@ -44,6 +48,8 @@ private:
     void ExtractDemoDatabase();
     void SwapInCleanDatabase();
     void WriteInstallRecords();
+    void ReplaceSystemDatabase();
+    void ReleaseDataSteps();
     void CreateShortcuts();
     void MakeDatedBackup();
     void ShowFinish();
@@ -61,6 +67,14 @@ private:
     std::string FSystemDir;
     std::unique_ptr<database::DbConnection> FConnection;
     std::unique_ptr<database::DbQuery> query_;
+    // The engine's lock on the person's database, from the upgrade copy until the clean
+    // database replaces it.
+    std::unique_ptr<database::DatabaseLock> earlierLock_;
+    std::optional<Payload> payload_;
+    // The files extracted and proved so far, waiting under hidden names for the last record.
+    std::vector<files::PendingFile> extracted_;
+    // The clean system database, waiting under its hidden name for the installation's records.
+    std::optional<files::PendingFile> cleanDatabase_;
     // Held from the first step to the last, once the install folder exists.
     std::optional<files::FolderLock> installLock_;
     // One clock reading for the stored dates and the backup's name, so they always agree.

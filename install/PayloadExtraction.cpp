@@ -1,13 +1,18 @@
 #include "install/PayloadExtraction.h"
 
+#include <cerrno>
+
 #include "install/InstallPaths.h"
 #include "install/SystemParams.h"
 #include "platform/core/ErrorTexts.h"
+#include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
 #include "platform/core/WinTime.h"
 #include "platform/database/Database.h"
 #include "platform/database/DatabaseFiles.h"
+#include "platform/database/DatabaseLock.h"
 #include "platform/database/RecordDigest.h"
+#include "platform/files/PathMapping.h"
 #include "platform/files/PendingFile.h"
 #include "platform/files/WinFiles.h"
 #include "utils/PayloadFormat.h"
@@ -15,11 +20,6 @@
 namespace {
 
 using payload_format::kRecordCount;
-
-std::string ConnectionString(const std::string& dataSource) {
-    return std::string("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dataSource + ";" +
-           "Persist Security Info=False" + ";Jet OLEDB:Database";
-}
 
 bool PathExists(const std::string& path) {
     return win::GetFileAttributesA(path) != win::INVALID_FILE_ATTRIBUTES;
@@ -40,7 +40,7 @@ std::string_view NameOf(std::string_view suffix) { return suffix.substr(suffix.r
 // The hidden temporaries a copy or delete of a run cut short left in "\Data": each may be
 // as large as the payload.
 void RemoveLeftDataTemporaries(const std::string& installDir) {
-    win::RemoveLeftTemporaries(installDir + paths::kDataFolder, [](const std::string& name) {
+    files::RemoveLeftTemporaries(installDir + paths::kDataFolder, [](const std::string& name) {
         return name == NameOf(paths::kSystemDatabase) ||
                name == NameOf(paths::kEarlierSystemDatabase);
     });
@@ -51,17 +51,16 @@ void RemoveLeftDataTemporaries(const std::string& installDir) {
 void KeepUnderDatedName(const std::string& installDir, const std::string& earlier) {
     database::SettleDatabase(earlier);
     const std::string dated = FreeDatedName(installDir);
-    if (!win::FlushFileToDisk(earlier) || !win::MoveFileA(earlier, dated) ||
-        !win::FlushFolderToDisk(installDir + paths::kDataFolder)) {
+    if (!files::FlushFileToDisk(earlier) || !win::MoveFileA(earlier, dated) ||
+        !files::FlushFolderToDisk(installDir + paths::kDataFolder)) {
         throw core::SetupError(core::error_texts::FileNotRenamed(earlier, dated));
     }
 }
 
-// A run cut short between the payload copy and the swap leaves the payload under the system
-// database's name: it has INSTDB and none of the system's own tables.
-bool IsPayloadCopy(const std::string& database) {
-    return database::DatabaseHasTable(database, "INSTDB") &&
-           !database::DatabaseHasTable(database, "SYSPARAMS");
+// A run of an earlier build cut short between its payload copy and its swap left the payload
+// under the system database's name: it has INSTDB and none of the system's own tables.
+bool IsPayloadCopy(database::DatabaseLock& database) {
+    return database.HasTable("INSTDB") && !database.HasTable("SYSPARAMS");
 }
 
 // The folder the setup runs from, by which the person knows the payload.
@@ -84,7 +83,7 @@ int PositionOf(const std::string& destination) {
     using payload_format::Record;
     const std::pair<const char*, Record> kFiles[] = {
         {paths::kProgram, Record::Program},
-        {paths::kNewSystemDatabase, Record::SystemDatabase},
+        {paths::kSystemDatabase, Record::SystemDatabase},
         {paths::kManual, Record::Manual},
         {paths::kReadMe, Record::ReadMe},
         {paths::kRuntimeLibrary, Record::RuntimeLibrary},
@@ -95,14 +94,20 @@ int PositionOf(const std::string& destination) {
     return static_cast<int>(Record::Program);
 }
 
+// A record of the payload that records reads cannot be read in full, or does not match its
+// digest: the payload is damaged, named by the folder that holds it and the file the record
+// carries, and no file is written for the record.
+[[noreturn]] void RecordDamaged(const database::DbQuery& records, const std::string& destination) {
+    throw core::SetupError(core::error_texts::PayloadFileDamaged(
+        SetupFolderOf(records.Connection().ShownFile()), PositionOf(destination)));
+}
+
 // The digest the current record carries; one that is no digest of its kind stops the
 // installation.
 std::optional<payload_format::CarriedDigest> DigestOfRecord(database::DbQuery& query,
                                                             const std::string& destination) {
     auto carried = payload_format::DigestOfRecord(query);
-    if (carried && !carried->wellFormed) {
-        throw core::SetupError(core::error_texts::PayloadFileNotWritten(PositionOf(destination)));
-    }
+    if (carried && !carried->wellFormed) RecordDamaged(query, destination);
     return carried;
 }
 
@@ -114,6 +119,9 @@ std::string FirstProblem(const payload_format::Problem& problem, const std::stri
     const std::string folder = SetupFolderOf(payload);
     switch (problem.fault) {
         case Fault::Unopened:
+            // The adapter's own sentence for a payload kept in write-ahead-log mode says more
+            // than that it cannot be read.
+            if (problem.detail == texts::PayloadInLogMode(payload)) return problem.detail;
             return PathExists(payload) ? texts::PayloadUnreadable(folder)
                                        : texts::PayloadMissing(folder);
         case Fault::NoRecordsTable:
@@ -132,68 +140,91 @@ std::string FirstProblem(const payload_format::Problem& problem, const std::stri
                                      static_cast<int>(payload_format::Record::SystemDatabase));
 }
 
-// The payload's structural check, before its copy may displace anything.
-void ProvePayload(const std::string& payload, const core::ChunkHook& hook) {
-    database::DbConnection connection;
-    // Quoted: the distribution folder's name may hold ";".
-    connection.SetConnectionString(ConnectionString('"' + payload + '"'));
-    connection.SetLoginPrompt(false);
-    connection.SetProgressHook(hook);
-    const auto verdict = payload_format::CheckPayload(connection, hook);
-    if (!verdict.Sound()) throw core::SetupError(FirstProblem(verdict.problems.front(), payload));
+// The person's database cannot be kept as its .old copy.
+[[noreturn]] void KeepingFailed(const std::string& database, const std::string& earlier,
+                                const std::string& why) {
+    throw core::SetupError(core::error_texts::FileNotCopied(database, earlier, why));
+}
+
+// Keeps the locked database as the .old copy, unless that already holds the same bytes.
+void KeepCopy(database::DatabaseLock& database, const std::string& installDir,
+              const core::ChunkHook& hook) {
+    const std::string person = installDir + paths::kSystemDatabase;
+    const std::string earlier = installDir + paths::kEarlierSystemDatabase;
+    if (win::FileExists(earlier)) {
+        // A run that stopped before the end left the person's database and its copy alike.
+        if (database.SameBytesAs(earlier)) {
+            if (!files::FlushFileToDisk(earlier)) {
+                KeepingFailed(person, earlier, core::ErrnoText(errno));
+            }
+            return;
+        }
+        // The .old copy may be the only copy of the user's real data: after a first
+        // reinstall, MachineData.qdb holds a clean database, and copying it over the .old
+        // would lose it.
+        KeepUnderDatedName(installDir, earlier);
+    }
+    database::RemoveDatabaseSideFiles(earlier);
+    // The clean database replaces the person's at the end, so a copy that failed, or one that
+    // a power cut could still take back, would lose it.
+    if (const int error = database.CopyToDisk(earlier, hook)) {
+        KeepingFailed(person, earlier, core::ErrnoText(error));
+    }
 }
 
 }  // namespace
 
-std::string SystemDatabaseConnectionString(const std::string& installDir) {
-    return ConnectionString(installDir + paths::kSystemDatabase);
+std::string ConnectionString(const std::string& dataSource) {
+    return std::string("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"") + dataSource + "\";" +
+           "Persist Security Info=False" + ";Jet OLEDB:Database";
 }
 
-void KeepEarlierSystemDatabase(const std::string& installDir) {
+std::unique_ptr<database::DatabaseLock> KeepEarlierSystemDatabase(const std::string& installDir,
+                                                                  const core::ChunkHook& hook) {
     const std::string database = installDir + paths::kSystemDatabase;
     const std::string earlier = installDir + paths::kEarlierSystemDatabase;
     RemoveLeftDataTemporaries(installDir);
-    if (!win::FileExists(database)) return;
-    // A copy of the file alone would lose what its journal holds, or keep a half-done change.
-    database::SettleDatabase(database);
+    if (!win::FileExists(database)) return nullptr;
+    // Anything else under the name is kept as it is: no engine can be holding it.
+    if (!database::IsDatabaseFile(database)) {
+        if (files::SameBytes(database, earlier)) return nullptr;
+        if (win::FileExists(earlier)) KeepUnderDatedName(installDir, earlier);
+        if (!files::CopyFileToDisk(database, earlier, hook)) {
+            KeepingFailed(database, earlier, win::LastCopyErrorText());
+        }
+        return nullptr;
+    }
+    auto lock = std::make_unique<database::DatabaseLock>(database);
     // The person's data of that run is in the .old copy already.
-    if (IsPayloadCopy(database)) return;
-    // The .old copy may be the only copy of the user's real data: after a first reinstall,
-    // MachineData.qdb holds a clean database, and copying it over the .old would lose it.
-    if (win::FileExists(earlier)) KeepUnderDatedName(installDir, earlier);
-    database::RemoveDatabaseSideFiles(earlier);
-    // The payload copy replaces the database next, so a copy that failed, or one that a power
-    // cut could still take back, would lose it.
-    if (!win::CopyFileToDisk(database, earlier)) {
-        throw core::SetupError(
-            core::error_texts::FileNotCopied(database, earlier, win::LastCopyErrorText()));
-    }
+    if (!IsPayloadCopy(*lock)) KeepCopy(*lock, installDir, hook);
+    return lock;
 }
 
-void CopyPayloadIntoPlace(const std::string& sourceDir, const std::string& installDir,
-                          const core::ChunkHook& hook) {
-    const std::string payload = sourceDir + paths::kPayload;
-    const std::string database = installDir + paths::kSystemDatabase;
-    // A broken payload must not displace the database in place.
-    ProvePayload(payload, hook);
-    // Side files left at the path would be read as the payload copy's own journal.
-    database::RemoveDatabaseSideFiles(database);
-    // Nothing may open the database after a failed copy: it would be the earlier one. The
-    // copy is not flushed: it is deleted at the swap, and a run cut short before then is
-    // repeated from the payload.
-    if (!win::CopyFileA(payload, database, false, hook)) {
-        throw core::SetupError(
-            core::error_texts::FileNotCopied(payload, database, win::LastCopyErrorText()));
-    }
-    win::SetFileAttributesA(database, win::FILE_ATTRIBUTE_NORMAL);
-}
+Payload::Payload(const std::string& sourceDir) : path_(sourceDir + paths::kPayload) {}
 
-void OpenSystemDatabase(database::DbConnection& connection, const std::string& installDir,
-                        const core::ChunkHook& hook) {
-    connection.SetConnectionString(SystemDatabaseConnectionString(installDir));
+void Payload::CheckStructure(const core::ChunkHook& hook) {
+    proved_ = files::StampOf(path_);
+    database::DbConnection connection;
+    connection.SetConnectionString(ConnectionString(path_));
     connection.SetLoginPrompt(false);
     connection.SetProgressHook(hook);
+    const auto verdict = payload_format::CheckStructure(connection);
+    if (!verdict.Sound()) throw core::SetupError(FirstProblem(verdict.problems.front(), path_));
+    RequireUnchanged();
+}
+
+void Payload::Open(database::DbConnection& connection, const core::ChunkHook& hook) const {
+    connection.SetConnectionString(ConnectionString(path_));
+    connection.SetLoginPrompt(false);
+    connection.SetImmutable(true);
+    connection.SetProgressHook(hook);
     connection.Open();
+}
+
+void Payload::RequireUnchanged() const {
+    if (!proved_ || files::StampOf(path_) != proved_) {
+        throw core::SetupError(core::error_texts::PayloadChanged(path_));
+    }
 }
 
 void OpenPayloadRecords(database::DbQuery& query, const std::string& payloadPath) {
@@ -206,14 +237,26 @@ files::PendingFile SavePayloadRecord(database::DbQuery& query, const std::string
                                      const core::ChunkHook& hook) {
     const database::DbField file = query.FieldByName(payload_format::kFileColumn);
     const auto expected = DigestOfRecord(query, destination);
-    if (!expected) return file.SaveToPendingFile(destination, hook);
-    const auto verify = [&](const std::string& actual) {
-        if (!database::SameDigest(expected->hex, actual)) {
-            throw core::SetupError(
-                core::error_texts::PayloadFileNotWritten(PositionOf(destination)));
-        }
-    };
-    return file.SaveToPendingFile(destination, hook, database::DigestCheck{expected->kind, verify});
+    files::PendingFile saved(destination);
+    std::optional<database::RecordDigest> digest;
+    if (expected) digest.emplace(expected->kind);
+    bool writing = false;  // an error while writing names the destination itself
+    try {
+        file.Stream(hook, [&](const char* data, std::size_t length) {
+            if (digest) digest->Update(data, length);
+            writing = true;
+            saved.Write(data, length);
+            writing = false;
+        });
+    } catch (const core::SetupError&) {
+        if (writing) throw;
+        RecordDamaged(query, destination);
+    }
+    if (digest && !database::SameDigest(expected->hex, digest->HexDigest())) {
+        RecordDamaged(query, destination);
+    }
+    saved.Complete();
+    return saved;
 }
 
 files::PendingFile SaveNextPayloadRecord(database::DbQuery& query, const std::string& destination,
@@ -241,21 +284,35 @@ void PlaceDemoDatabase(files::PendingFile& demo, const core::ChunkHook& hook) {
     demo.Place(hook);
 }
 
-void SwapInSystemDatabase(database::DbQuery& query, database::DbConnection& connection,
-                          const std::string& installDir, const core::ChunkHook& hook) {
-    const std::string database = installDir + paths::kSystemDatabase;
-    const std::string extracted = installDir + paths::kNewSystemDatabase;
-    query.Close();
-    connection.Close();
-    // The payload copy holds every file of the payload: large enough to pump while it goes.
-    if (!win::DeleteFileA(database, hook) && PathExists(database)) {
-        throw core::SetupError(core::error_texts::FileNotDeleted(database, {}));
+files::PendingFile SaveCleanSystemDatabase(database::DbQuery& query, const std::string& installDir,
+                                           const core::ChunkHook& hook) {
+    return SaveNextPayloadRecord(query, installDir + paths::kSystemDatabase, hook);
+}
+
+void RequireSystemDatabase(const database::DbQuery& records, const files::PendingFile& clean) {
+    const auto lacks = payload_format::SystemDatabaseLacks(files::HostPath(clean.TemporaryPath()));
+    if (!lacks.empty()) RecordDamaged(records, clean.Destination());
+}
+
+void OpenCleanSystemDatabase(database::DbConnection& connection, const files::PendingFile& clean,
+                             const core::ChunkHook& hook) {
+    connection.SetConnectionString(ConnectionString(clean.TemporaryPath()));
+    connection.SetLoginPrompt(false);
+    connection.SetImmutable(false);
+    connection.SetUnjournaled(true);
+    connection.SetProgressHook(hook);
+    connection.Open();
+}
+
+void ReplaceSystemDatabase(files::PendingFile& clean,
+                           std::unique_ptr<database::DatabaseLock>& earlier,
+                           const core::ChunkHook& hook) {
+    // Side files left at the path would be read as the clean database's own.
+    if (earlier) {
+        earlier->ClearSideFiles();
+    } else {
+        database::RemoveDatabaseSideFiles(clean.Destination());
     }
-    database::RemoveDatabaseSideFiles(database);
-    // Temp.qdb's bytes went to the disk before it took its name; the folder makes the new
-    // name last.
-    if (!win::MoveFileA(extracted, database) ||
-        !win::FlushFolderToDisk(installDir + paths::kDataFolder)) {
-        throw core::SetupError(core::error_texts::FileNotRenamed(extracted, database));
-    }
+    clean.Place(hook);
+    earlier.reset();
 }

@@ -61,8 +61,9 @@ std::vector<Problem> RecordsProblems(database::DbQuery& query) {
     return problems;
 }
 
-// Reads the current record in full, to its digest and to also when given, and compares.
-void CheckRecord(database::DbQuery& query, int position, const core::ChunkHook& hook,
+// Reads the current record in full, to its digest and to also when given, and compares; or,
+// when read is false, only looks at the digest it carries.
+void CheckRecord(database::DbQuery& query, int position, bool read, const core::ChunkHook& hook,
                  files::ScratchFile* also, Verdict& verdict) {
     const RecordRef record{position, query.FieldByName(kUidColumn).AsString()};
     const auto Add = [&](Fault fault, std::string detail, database::DigestKind kind) {
@@ -71,6 +72,7 @@ void CheckRecord(database::DbQuery& query, int position, const core::ChunkHook& 
     const auto carried = DigestOfRecord(query);
     if (!carried) verdict.unchecked.push_back(record);
     if (carried && !carried->wellFormed) Add(Fault::MalformedDigest, {}, carried->kind);
+    if (!read) return;
     std::optional<database::RecordDigest> digest;
     if (carried && carried->wellFormed) digest.emplace(carried->kind);
     // A scratch file that cannot be written (a full temporary folder) says nothing of the
@@ -98,7 +100,8 @@ void CheckRecord(database::DbQuery& query, int position, const core::ChunkHook& 
     }
 }
 
-// What the system database in file lacks of kSystemDatabaseTables.
+}  // namespace
+
 std::vector<std::string> SystemDatabaseLacks(const fs::path& file) {
     std::error_code error;
     if (fs::file_size(file, error) == 0) return {"row 2 (the system database) holds no file"};
@@ -129,24 +132,28 @@ std::vector<std::string> SystemDatabaseLacks(const fs::path& file) {
     return lacks;
 }
 
-void CheckRecords(database::DbQuery& query, const core::ChunkHook& hook, Verdict& verdict) {
+namespace {
+
+void CheckRecords(database::DbQuery& query, bool read, const core::ChunkHook& hook,
+                  Verdict& verdict) {
     verdict.hasDigestColumn = HasDigestColumn(query);
-    files::ScratchFile systemDatabase;
+    std::optional<files::ScratchFile> systemDatabase;
+    if (read) systemDatabase.emplace();
     for (int position = 1; position <= kRecordCount; ++position, query.Next()) {
         const bool isSystem = position == static_cast<int>(Record::SystemDatabase);
-        CheckRecord(query, position, hook, isSystem ? &systemDatabase : nullptr, verdict);
+        CheckRecord(query, position, read, hook,
+                    isSystem && systemDatabase ? &*systemDatabase : nullptr, verdict);
         if (hook) hook();
     }
-    for (auto& lack : SystemDatabaseLacks(systemDatabase.path())) {
+    if (!systemDatabase) return;
+    for (auto& lack : SystemDatabaseLacks(systemDatabase->path())) {
         verdict.problems.push_back(Of(Fault::SystemDatabase, std::move(lack)));
     }
 }
 
-}  // namespace
-
-Verdict CheckPayload(database::DbConnection& connection, const core::ChunkHook& hook) {
+Verdict Check(database::DbConnection& connection, bool read, const core::ChunkHook& hook) {
     Verdict verdict;
-    connection.SetReadOnly(true);
+    connection.SetImmutable(true);
     try {
         connection.Open();
     } catch (const core::SetupError& error) {
@@ -155,10 +162,18 @@ Verdict CheckPayload(database::DbConnection& connection, const core::ChunkHook& 
     }
     database::DbQuery query(connection);
     verdict.problems = RecordsProblems(query);
-    if (verdict.Sound()) CheckRecords(query, hook, verdict);
+    if (verdict.Sound()) CheckRecords(query, read, hook, verdict);
     query.Close();
     connection.Close();
     return verdict;
 }
+
+}  // namespace
+
+Verdict CheckPayload(database::DbConnection& connection, const core::ChunkHook& hook) {
+    return Check(connection, true, hook);
+}
+
+Verdict CheckStructure(database::DbConnection& connection) { return Check(connection, false, {}); }
 
 }  // namespace payload_format

@@ -5,6 +5,7 @@
 // from it. Both use this check, so they never disagree on a payload.
 
 #include <array>
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -97,12 +98,21 @@ struct Verdict {
     bool Sound() const { return problems.empty(); }
 };
 
-// Opens the payload on connection (its file set by the caller) read-only and checks it: an
-// SQLite database whose INSTDB has UID and FDB and at least six records, each of the six
-// read in full and matching the digest it carries, the second an SQLite database holding
+// Opens the payload on connection (its file set by the caller) in place, as the installation
+// reads it (immutable: a side file is never read, a write-ahead log header refused), and checks it:
+// an SQLite database whose INSTDB has UID and FDB and at least six records, each of the six read in
+// full and matching the digest it carries, the second an SQLite database holding
 // kSystemDatabaseTables. The second record is read to a scratch file in the system's
 // temporary folder, checked there and removed. Records stream in chunks, calling hook
 // between them: memory does not grow with the payload. The connection is closed after.
 Verdict CheckPayload(database::DbConnection& connection, const core::ChunkHook& hook = {});
+// The same check without reading the records' bytes: what a reader that checks each record as
+// it goes, and record 2 once it holds it, must know before it starts. The records' digests
+// are looked at, not compared; the verdict has no Mismatch, Unreadable or SystemDatabase.
+Verdict CheckStructure(database::DbConnection& connection);
+
+// What the system database in file (record 2, written out) lacks of kSystemDatabaseTables to
+// serve an installation, in words; nothing when it serves.
+std::vector<std::string> SystemDatabaseLacks(const std::filesystem::path& file);
 
 }  // namespace payload_format

@@ -8,6 +8,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
+#include "platform/core/WinPath.h"
 #include "platform/files/WinFiles.h"
 #include "platform/registry/WinRegistry.h"
 #include "platform/shell/Com.h"
@@ -149,19 +150,8 @@ std::string ChangeExtensionToLnk(const std::string& name) {
     return name + ".lnk";
 }
 
-std::string FileNamePart(const std::string& path) {
-    const auto last = cp936::LastDelimiter(path, "\\:");
-    return last == std::string::npos ? path : path.substr(last + 1);
-}
-
 std::string LinkFileName(const std::string& targetPath, const std::string& displayName) {
-    return FileNamePart(ChangeExtensionToLnk(displayName.empty() ? targetPath : displayName));
-}
-
-// The text up to and including its last "\" or ":".
-std::string ParentPart(const std::string& path) {
-    const auto last = cp936::LastDelimiter(path, "\\:");
-    return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+    return core::FileNameOf(ChangeExtensionToLnk(displayName.empty() ? targetPath : displayName));
 }
 
 // ---- The group folder ----
@@ -171,8 +161,9 @@ bool CreateFolderTree(std::string folder) {
     const auto last = cp936::LastCharStart(folder);
     if (last != std::string::npos && folder.compare(last, std::string::npos, "\\") == 0)
         folder.erase(last);
-    if (folder.size() < 3 || IsDirectory(folder) || ParentPart(folder) == folder) return true;
-    return CreateFolderTree(ParentPart(folder)) && win::CreateDirectoryA(folder);
+    if (folder.size() < 3 || IsDirectory(folder) || core::FolderPartOf(folder) == folder)
+        return true;
+    return CreateFolderTree(core::FolderPartOf(folder)) && win::CreateDirectoryA(folder);
 }
 
 std::string GroupFolder(const std::string& programs, const std::string& groupName) {

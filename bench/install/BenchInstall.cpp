@@ -5,15 +5,17 @@
 //
 // Two installations through the real window (offscreen, clock at real speed), each into a
 // prefix of its own in a scratch folder made below SCRATCH_PARENT (by default the system's
-// temporary folder; the second run needs about 3 GiB there):
+// temporary folder; the second run needs about 5 GiB there):
 //   1. the demo payload beside the program: wall time and processor time of the run;
-//   2. a payload whose first record (the program) is 900 MiB: the same, the longest gap
-//      between handled events on the window's thread, and the peak memory against run 1's;
-//      two cp of that payload into new files, just before and just after the run, give the
-//      least its data work (the payload written twice) can cost on this disk.
+//   2. a payload whose first record (the program) is 900 MiB, in rounds: the same, the
+//      longest gap between handled events on the window's thread, and the peak memory against
+//      run 1's. In each round, alternated with the run, one cp of that payload into a new
+//      file followed by sync (the least its data work, the program written once, can cost on
+//      this disk) and dpkg -i of a package holding the same 900 MiB file (the peer to beat).
 // The runs happen in a child process; the parent removes the scratch folder however the
 // child ends, crash and Ctrl-C included.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -61,6 +63,7 @@ namespace {
 constexpr std::uintmax_t kMiB = 1024 * 1024;
 constexpr std::uintmax_t kLargeProgramSize = 900 * kMiB;
 constexpr int kProbePeriodMs = 10;
+constexpr int kRounds = 3;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -259,26 +262,55 @@ void WriteFile(const fs::path& file, std::uintmax_t size) {
     if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
 }
 
+// Runs a program to its end, its standard output thrown away (dpkg's progress would cut into
+// the tables); an error when it fails.
+void RunProgram(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(arguments[0] + " " + arguments[1] + " ... failed");
+    }
+}
+
 // A Setup.data in folder whose program is kLargeProgramSize bytes; the other records are the
-// demo payload's, so the system database is a real one.
+// demo payload's, so the system database is a real one. Beside it korvane-bench.deb, a
+// package holding the same program file, uncompressed.
 void BuildLargePayload(const fs::path& demoPayload, const fs::path& folder) {
     const fs::path parts = folder / "parts";
     fs::create_directories(parts);
     const auto others = SaveOtherRecords(demoPayload, parts);
-    const fs::path program = parts / "Korvane.exe";
+    const fs::path package = folder / "package";
+    fs::create_directories(package / "DEBIAN");
+    fs::create_directories(package / "opt/korvane");
+    const fs::path program = package / "opt/korvane/Korvane.exe";
     WriteFile(program, kLargeProgramSize);
+    std::ofstream(package / "DEBIAN/control")
+        << "Package: korvane-bench\nVersion: 3.50\nArchitecture: all\n"
+           "Maintainer: bench <bench@example.invalid>\nDescription: the 900 MiB program\n";
     payload::Build(folder / "Setup.data",
                    {program, others[0], others[1], others[2], others[3], others[4]});
+    RunProgram({"/usr/bin/dpkg-deb", "-Znone", "--build", package.string(),
+                (folder / "korvane-bench.deb").string()});
     fs::remove_all(parts);
+    fs::remove_all(package);
     // The run starts with the payload on disk, not with its writeback still going.
     sync();
 }
 
-// What the machine charges for the bytes the large run writes (the payload copy and the
-// program) when they are written with nothing else around them.
+// What the machine charges for the bytes the large run writes (the program) when they are
+// written with nothing else around them.
 RunFigures WriteAsMuchAsTheLargeRun(const fs::path& file) {
     const Usage before = UsageNow();
-    WriteFile(file, 2 * kLargeProgramSize);
+    WriteFile(file, kLargeProgramSize);
     const Usage after = UsageNow();
     fs::remove(file);
     sync();
@@ -293,34 +325,42 @@ RunFigures WriteAsMuchAsTheLargeRun(const fs::path& file) {
 // pay for fresh memory where the cp do not. So each contender starts right after twice what
 // it writes has been written and freed: all of them find memory in the same state.
 void FreeTwiceTheRunsBytes(const fs::path& file) {
-    WriteFile(file, 4 * kLargeProgramSize);
+    WriteFile(file, 2 * kLargeProgramSize);
     fs::remove(file);
     sync();
 }
 
-void RunCp(const fs::path& from, const fs::path& to) {
-    std::string program = "/bin/cp", source = from.string(), target = to.string();
-    char* argv[] = {program.data(), source.data(), target.data(), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("cp " + source + " " + target + " failed");
-    }
-}
-
-// The least the large run's data work can cost on this disk: the payload written twice
-// (the run copies it into place, then writes the program out of it), each time by cp into
-// a new file. The files go again afterwards and the disk is synced before and after, so no
-// writeback spills into the next measurement.
-RunFigures CopyThePayloadTwice(const fs::path& payload, const fs::path& folder) {
+// The least the large run's data work can cost on this disk: the program written once, here
+// by cp of the whole payload into a new file, then on the disk (sync). The file goes again
+// afterwards and the disk is synced before and after, so no writeback spills into the next
+// measurement.
+RunFigures CopyThePayloadOnce(const fs::path& payload, const fs::path& folder) {
     sync();
     const Usage before = UsageNow(RUSAGE_CHILDREN);
-    RunCp(payload, folder / "cp-1");
-    RunCp(payload, folder / "cp-2");
+    RunProgram({"/bin/cp", payload.string(), (folder / "cp").string()});
+    RunProgram({"/bin/sync"});
     const Usage after = UsageNow(RUSAGE_CHILDREN);
-    fs::remove(folder / "cp-1");
-    fs::remove(folder / "cp-2");
+    fs::remove(folder / "cp");
+    sync();
+    return Between(before, after);
+}
+
+// The peer: dpkg -i of a package holding the same file, into a root of its own (its own
+// database of installed packages, no chroot, no scripts). dpkg flushes what it unpacks
+// before it renames it, as the installation does.
+RunFigures InstallThePackage(const fs::path& package, const fs::path& folder) {
+    const fs::path root = folder / "dpkg-root";
+    const fs::path admin = root / "var/lib/dpkg";
+    fs::create_directories(admin / "info");
+    fs::create_directories(admin / "updates");
+    std::ofstream(admin / "status");
+    std::ofstream(admin / "available");
+    sync();
+    const Usage before = UsageNow(RUSAGE_CHILDREN);
+    RunProgram({"/usr/bin/dpkg", "--force-not-root", "--instdir=" + root.string(),
+                "--admindir=" + admin.string(), "-i", package.string()});
+    const Usage after = UsageNow(RUSAGE_CHILDREN);
+    fs::remove_all(root);
     sync();
     return Between(before, after);
 }
@@ -335,47 +375,79 @@ void PrintRow(const char* run, const RunFigures& figures, const char* goal) {
 struct Measured {
     RunFigures demo;
     long demoPeakKiB = 0;
-    RunFigures large;
+    std::vector<RunFigures> large;
     long largePeakKiB = 0;
-    RunFigures cpBefore;
-    RunFigures cpAfter;
+    std::vector<RunFigures> cp;
+    std::vector<RunFigures> dpkg;
     RunFigures reference;
 };
 
+// The round whose wall time is the median.
+const RunFigures& MedianRun(const std::vector<RunFigures>& runs) {
+    std::vector<const RunFigures*> sorted;
+    for (const RunFigures& run : runs) sorted.push_back(&run);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const RunFigures* a, const RunFigures* b) { return a->wall < b->wall; });
+    return *sorted[sorted.size() / 2];
+}
+
+std::string Walls(const std::vector<RunFigures>& runs) {
+    std::string walls;
+    for (const RunFigures& run : runs) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%.2f", walls.empty() ? "" : ", ", run.wall);
+        walls += text;
+    }
+    return walls;
+}
+
 void PrintTables(const Measured& m) {
     std::printf(
-        "\n| Run | Wall time | Processor time (user + system) | Goal |\n"
-        "|---|---|---|---|\n");
+        "\n| Run (median of %d rounds; each round's wall times in brackets) | Wall time "
+        "| Processor time (user + system) | Goal |\n|---|---|---|---|\n",
+        kRounds);
     PrintRow("demo payload", m.demo, "processor time under 1 s");
-    PrintRow("two cp of the payload into new files, before the run", m.cpBefore, "");
-    PrintRow("900 MiB program", m.large, "");
-    PrintRow("two cp of the payload into new files, after the run", m.cpAfter, "");
-    PrintRow("reference: 1800 MiB written with plain writes, before the rest", m.reference, "");
+    const auto Print = [](const std::string& what, const std::vector<RunFigures>& runs) {
+        PrintRow((what + " (" + Walls(runs) + ")").c_str(), MedianRun(runs), "");
+    };
+    Print("one cp of the payload into a new file, then sync", m.cp);
+    Print("dpkg -i of a package holding the same 900 MiB file", m.dpkg);
+    Print("900 MiB program", m.large);
+    PrintRow("reference: 900 MiB written with plain writes, before the rest", m.reference, "");
 
     // The pauses and the small files are what the demo run is made of: what the large run
     // takes beyond it is its data work.
-    const double dataWork = m.large.wall - m.demo.wall;
-    const double cp = (m.cpBefore.wall + m.cpAfter.wall) / 2;
+    const double dataWork = MedianRun(m.large).wall - m.demo.wall;
+    const double cp = MedianRun(m.cp).wall;
+    const double dpkg = MedianRun(m.dpkg).wall;
     std::printf(
-        "\n| Data work of the 900 MiB run (its time less the demo run's) | Two cp "
-        "(mean of before and after) | Ratio | Goal |\n|---|---|---|---|\n"
-        "| %.2f s | %.2f s | %.2f x | at most 1.2 x |\n",
-        dataWork, cp, dataWork / cp);
+        "\n| Data work of the 900 MiB run (its time less the demo run's) | One cp + sync "
+        "| Ratio | dpkg -i | Its ratio | Goal |\n|---|---|---|---|---|---|\n"
+        "| %.2f s | %.2f s | %.2f x | %.2f s | %.2f x | at most 1.2 x on a disk, 1.3 x in "
+        "memory |\n",
+        dataWork, cp, dataWork / cp, dpkg, dpkg / cp);
 
-    const Gaps& gaps = *m.large.gaps;
+    const RunFigures& median = MedianRun(m.large);
+    const Gaps& gaps = *median.gaps;
     std::printf(
-        "\n| 900 MiB program, by status caption | From | Wall time | Processor time "
-        "| Longest gap |\n|---|---|---|---|---|\n");
+        "\n| 900 MiB program (the median round), by status caption | From | Wall time "
+        "| Processor time | Longest gap |\n|---|---|---|---|---|\n");
     for (const Phase& phase : gaps.phases) {
         std::printf("| \"%s\" | %.2f s | %.2f s | %.3f s | %.1f ms |\n", phase.caption.c_str(),
                     phase.from, phase.wall, phase.processor, phase.longestGapMs);
     }
+    double longest = 0;
+    int over = 0;
+    for (const RunFigures& run : m.large) {
+        longest = std::max(longest, run.gaps->longestMs);
+        over += run.gaps->over100ms;
+    }
     std::printf(
-        "\n| Longest gap between handled events, 900 MiB program | Gaps over 100 ms "
-        "| Goal |\n|---|---|---|\n| %.1f ms | %d | at most 100 ms |\n",
-        gaps.longestMs, gaps.over100ms);
+        "\n| Longest gap between handled events, 900 MiB program, every round | Gaps over "
+        "100 ms | Goal |\n|---|---|---|\n| %.1f ms | %d | at most 100 ms |\n",
+        longest, over);
     std::printf(
-        "\n| Peak resident memory | after the demo run | after the 900 MiB run | Goal |\n"
+        "\n| Peak resident memory | after the demo run | after the 900 MiB runs | Goal |\n"
         "|---|---|---|---|\n| the measuring process | %.1f MiB | %.1f MiB | flat |\n",
         static_cast<double>(m.demoPeakKiB) / 1024, static_cast<double>(m.largePeakKiB) / 1024);
 }
@@ -408,20 +480,24 @@ int RunChild(int argc, char** argv, const fs::path& scratch) {
         std::fflush(stdout);
         BuildLargePayload(programFolder / "Setup.data", scratch / "payload");
         const fs::path largePayload = scratch / "payload" / "Setup.data";
-        std::printf("Copying it twice with cp, installing it (about 25 s), copying it again ...\n");
-        std::fflush(stdout);
-        // The two cp and the run each write 1800 MiB into new files right after 3600 MiB of
-        // files went: all three find the same state of the disk, the page cache and memory.
+        const fs::path package = scratch / "payload" / "korvane-bench.deb";
+        // The contenders each write 900 MiB into new files right after 1800 MiB of files
+        // went: all find the same state of the disk, the page cache and memory.
         m.reference = WriteAsMuchAsTheLargeRun(scratch / "reference.bin");
         const fs::path freed = scratch / "freed.bin";
-        FreeTwiceTheRunsBytes(freed);
-        m.cpBefore = CopyThePayloadTwice(largePayload, scratch);
-        FreeTwiceTheRunsBytes(freed);
-        m.large = Install(scratch / "prefix-large", scratch / "payload", true);
+        for (int round = 1; round <= kRounds; ++round) {
+            std::printf("Round %d of %d: cp + sync, dpkg -i, the installation (about 30 s) ...\n",
+                        round, kRounds);
+            std::fflush(stdout);
+            FreeTwiceTheRunsBytes(freed);
+            m.cp.push_back(CopyThePayloadOnce(largePayload, scratch));
+            FreeTwiceTheRunsBytes(freed);
+            m.dpkg.push_back(InstallThePackage(package, scratch));
+            FreeTwiceTheRunsBytes(freed);
+            m.large.push_back(Install(scratch / "prefix-large", scratch / "payload", true));
+            fs::remove_all(scratch / "prefix-large");
+        }
         m.largePeakKiB = PeakResidentKiB();
-        fs::remove_all(scratch / "prefix-large");
-        FreeTwiceTheRunsBytes(freed);
-        m.cpAfter = CopyThePayloadTwice(largePayload, scratch);
         fs::remove_all(scratch / "payload");
 
         PrintTables(m);

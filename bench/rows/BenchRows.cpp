@@ -30,6 +30,7 @@
 #include "install/InstallPaths.h"
 #include "install/PayloadExtraction.h"
 #include "platform/database/Database.h"
+#include "platform/database/DatabaseLock.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/WinFiles.h"
 #include "platform/registry/PrefixSkeleton.h"
@@ -75,21 +76,24 @@ int InstallInChild(const std::string& payloadFolder) {
     const std::string installDir = "C:\\Program Files\\Korvane";
     const std::string systemDir = win::GetSystemDirectoryA();
     GapClock gaps;
-    KeepEarlierSystemDatabase(installDir);
+    auto earlier = KeepEarlierSystemDatabase(installDir, gaps.Hook());
     gaps.Mark();
     win::CreateDirectoryA(installDir);
     win::CreateDirectoryA(installDir + paths::kDataFolder);
-    CopyPayloadIntoPlace(sourceDir, installDir, gaps.Hook());
+    Payload payload(sourceDir);
+    payload.CheckStructure(gaps.Hook());
     gaps.Mark();
     database::DbConnection connection;
-    OpenSystemDatabase(connection, installDir, gaps.Hook());
+    payload.Open(connection, gaps.Hook());
     gaps.Mark();
     database::DbQuery query(connection);
-    OpenPayloadRecords(query, sourceDir + paths::kPayload);
+    OpenPayloadRecords(query, payload.Path());
     gaps.Mark();
     SavePayloadRecord(query, installDir + paths::kProgram, gaps.Hook()).Place(gaps.Hook());
     gaps.Mark();
-    for (const char* destination : {paths::kNewSystemDatabase, paths::kManual, paths::kReadMe}) {
+    auto clean = SaveCleanSystemDatabase(query, installDir, gaps.Hook());
+    gaps.Mark();
+    for (const char* destination : {paths::kManual, paths::kReadMe}) {
         SaveNextPayloadRecord(query, installDir + destination, gaps.Hook()).Place(gaps.Hook());
         gaps.Mark();
     }
@@ -100,7 +104,9 @@ int InstallInChild(const std::string& payloadFolder) {
     auto demo = SaveDemoDatabase(query, installDir, gaps.Hook());
     PlaceDemoDatabase(demo, gaps.Hook());
     gaps.Mark();
-    SwapInSystemDatabase(query, connection, installDir, gaps.Hook());
+    query.Close();
+    connection.Close();
+    ReplaceSystemDatabase(clean, earlier, gaps.Hook());
     gaps.Mark();
     std::printf("%.6f %ld\n", gaps.Longest(), PeakResidentKiB());
     return 0;

@@ -85,9 +85,16 @@ std::string PayloadFileDamaged(std::string_view setupFolder, int position) {
            "。"_gbk + GetNewCopy();
 }
 
-std::string PayloadFileNotWritten(int position) {
-    return "安装数据文件 Setup.data 中的"_gbk + CarriedFileName(position) +
-           "已损坏，没有写入。"_gbk + GetNewCopy();
+std::string PayloadInLogMode(std::string_view payload) {
+    return "安装数据文件"_gbk + Quoted(payload) +
+           "以预写日志方式保存，它的一部分内容可能不在文件中，无法安装。安装没有做任何改动。"_gbk +
+           GetNewCopy();
+}
+
+std::string PayloadChanged(std::string_view payload) {
+    return "安装数据文件"_gbk + Quoted(payload) +
+           "在读取过程中被改动或移走，安装已停止，原有的数据库没有改动。请确认安装盘或安装文件夹完好，"_gbk +
+           RunAgain();
 }
 
 std::string DatabaseNotOpened(std::string_view file, std::string_view detail) {
@@ -121,6 +128,16 @@ std::string DatabaseDiskFull(std::string_view file) {
 std::string DatabaseInUse(std::string_view file) {
     return "数据库文件"_gbk + Quoted(file) +
            "正被其他程序使用。请关闭 Korvane通用机器设备管理系统，"_gbk + RunAgain();
+}
+
+std::string DatabaseNotLocked(std::string_view file, std::string_view detail) {
+    return "无法锁定数据库文件"_gbk + Quoted(file) + Bracketed(detail) +
+           "，安装没有做任何改动。请确认该文件和它所在的文件夹不是只读的，"_gbk + RunAgain();
+}
+
+std::string SystemDatabaseNotWritten(std::string_view file, std::string_view detail) {
+    return "无法写入新的系统数据库"_gbk + Quoted(file) + Bracketed(detail) +
+           "，原有的数据库没有改动。请确认磁盘有足够的空间，"_gbk + RunAgain();
 }
 
 std::string FileNotCreated(std::string_view file, std::string_view detail) {

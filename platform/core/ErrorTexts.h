@@ -40,13 +40,16 @@ std::string PayloadNotSetupData(std::string_view setupFolder);
 // The payload check, or the extraction's records query: fewer records than the six an
 // installation delivers.
 std::string PayloadIncomplete(std::string_view setupFolder, int files);
-// The payload check: a record cannot be read, carries a malformed digest or does not match
-// it, or (the system database) lacks what the installation writes: named by the file it
-// carries.
+// The payload's extraction, which is its proof: a record cannot be read, carries a malformed
+// digest or does not match it, or (the system database) lacks what the installation writes:
+// named by the file it carries; no file of the run takes its name.
 std::string PayloadFileDamaged(std::string_view setupFolder, int position);
-// The extraction: a record's digest is malformed or does not match while it is written out
-// (it changed after the check); the file was not written.
-std::string PayloadFileNotWritten(int position);
+// Opening the payload: its header says its last changes may lie in a log beside it (WAL),
+// which a reading of the file in place never sees.
+std::string PayloadInLogMode(std::string_view payload);
+// The extraction, before the files take their names: Setup.data changed, or went, while the
+// installation read it (a stick pulled out, a copy still running).
+std::string PayloadChanged(std::string_view payload);
 
 // ---- Database files (the engine adapter, for a connection on a Data Source) ----
 
@@ -64,8 +67,16 @@ std::string DatabaseNotRead(std::string_view file, std::string_view detail);
 std::string DatabaseNotWritten(std::string_view file, std::string_view detail);
 // The engine reports the disk holding the file full.
 std::string DatabaseDiskFull(std::string_view file);
-// Another program (the application itself, say) holds the engine's lock on the file.
+// Another program (the application itself, say) holds the engine's lock on the file: the
+// installation's lock on the person's database (database::DatabaseLock) or any write.
 std::string DatabaseInUse(std::string_view file);
+// The installation's lock on the person's database cannot be taken for another reason (a
+// read-only file or folder).
+std::string DatabaseNotLocked(std::string_view file, std::string_view detail);
+// The company details or the log row cannot be written into the new system database while
+// it waits under its hidden name (a full disk, most likely); the person's database is still
+// in place.
+std::string SystemDatabaseNotWritten(std::string_view file, std::string_view detail);
 
 // ---- Files ----
 

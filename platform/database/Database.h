@@ -46,6 +46,15 @@ public:
     void SetLoginPrompt(bool prompt) { loginPrompt_ = prompt; }
     // ADO's read mode: the file is opened for reading only and never written.
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    // Read-only, and the file read as it stands: no lock is taken and no "-journal" or "-wal"
+    // beside it is ever read, so every reading of an unchanged file sees the same bytes, on
+    // read-only media too. A file whose header says its changes may lie in a write-ahead log
+    // is refused, as its file alone may lack them.
+    void SetImmutable(bool immutable) { immutable_ = immutable; }
+    // For a file no other program knows of yet, which is thrown away on any failure: the
+    // engine keeps no journal beside it, so a run killed while writing it leaves no journal
+    // of it behind either.
+    void SetUnjournaled(bool unjournaled) { unjournaled_ = unjournaled; }
     // Called every so often while a statement runs long (counting or sorting many rows), so
     // that the caller can keep its window answering; set before Open. It must not throw: an
     // error it raises stops the statement, which then fails as interrupted.
@@ -58,19 +67,21 @@ public:
     // can be deleted or replaced.
     void Close();
     bool Connected() const { return db_ != nullptr; }
+    // The file as messages name it to the person: the Data Source, empty for a host file.
+    const std::string& ShownFile() const { return shownFile_; }
 
 private:
     friend class DbQuery;
     friend class DbField;
     sqlite3* Handle() const { return db_; }
-    // The file as messages name it to the person: the Data Source, empty for a host file.
-    const std::string& ShownFile() const { return shownFile_; }
     std::vector<DbQuery*> queries_;  // bound to this connection, open or not
     std::string connectionString_;
     std::filesystem::path hostFile_;
     std::string shownFile_;
     bool loginPrompt_ = true;
     bool readOnly_ = false;
+    bool immutable_ = false;
+    bool unjournaled_ = false;
     core::ChunkHook progressHook_;
     sqlite3* db_ = nullptr;
 };
@@ -85,6 +96,8 @@ public:
     DbQuery(const DbQuery&) = delete;
     DbQuery& operator=(const DbQuery&) = delete;
 
+    // The connection the query reads, which names its file.
+    const DbConnection& Connection() const { return connection_; }
     // The SQL text is set while the query is closed.
     void SetSQL(std::string sql);
     // Runs the text; the first row is current. Rows are fetched one at a time as the cursor
@@ -120,13 +133,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Checks the bytes a value put in its file before the file may take its name: verify is
-// called with their digest of the kind asked for; an error it raises leaves no file.
-struct DigestCheck {
-    DigestKind kind;
-    std::function<void(const std::string& hexDigest)> verify;
-};
-
 // A column of the current row of a query; valid while the query stays on that row.
 class DbField {
 public:
@@ -135,18 +141,12 @@ public:
     void SetAsInteger(std::int64_t value);
 
     // Writes a long binary value to a file (a Windows path): the value goes to a hidden file
-    // beside it in chunks, calling hook between them, and is checked when check is given; a
-    // null or empty value gives a zero-length file. The file then takes its name, replacing
+    // beside it in chunks, calling hook between them; a null or empty value gives a
+    // zero-length file. The file then takes its name, replacing
     // the one there, once its bytes are on the disk. "Cannot create file %s" when the file
     // cannot be created; an error naming the file when a write fails. On any failure the
     // destination is left as it was.
-    void SaveToFile(const std::string& path, const core::ChunkHook& hook = {},
-                    const std::optional<DigestCheck>& check = std::nullopt) const;
-    // The same, but the file, complete and checked, waits under its hidden name, its write-back
-    // started, until the caller places it.
-    files::PendingFile SaveToPendingFile(
-        const std::string& path, const core::ChunkHook& hook = {},
-        const std::optional<DigestCheck>& check = std::nullopt) const;
+    void SaveToFile(const std::string& path, const core::ChunkHook& hook = {}) const;
     // The bytes SaveToFile would write, chunk by chunk, to consume, calling hook between chunks.
     void Stream(const core::ChunkHook& hook,
                 const std::function<void(const char*, std::size_t)>& consume) const;

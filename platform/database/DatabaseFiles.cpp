@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "platform/core/AsciiText.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/ErrorTexts.h"
 #include "platform/core/HostNames.h"
@@ -39,22 +38,6 @@ bool MayBeDatabase(const std::filesystem::path& file) {
            (std::filesystem::file_size(file, error) == 0 && !error);
 }
 
-// A file: URI that opens the host path as it stands: no locks, no journal, no side files.
-std::string ImmutableUri(const std::filesystem::path& file) {
-    std::string uri = "file:";
-    for (const char c : file.string()) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-';
-        if (plain) {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += core::HexDigits(std::string_view(&c, 1));
-        }
-    }
-    return uri + "?immutable=1";
-}
-
 }  // namespace
 
 void SettleDatabase(const std::string& path) {
@@ -71,12 +54,19 @@ void SettleDatabase(const std::string& path) {
     });
 }
 
+bool IsDatabaseFile(const std::string& path) {
+    const std::filesystem::path file = files::HostPath(path);
+    std::error_code ignored;
+    return engine::KindOfFile(file) == engine::FileKind::SQLite ||
+           (MayBeDatabase(file) && std::filesystem::exists(SideFile(file, "-wal"), ignored));
+}
+
 bool DatabaseHasTable(const std::string& path, std::string_view table) {
     const std::filesystem::path file = files::HostPath(path);
     if (engine::KindOfFile(file) != engine::FileKind::SQLite) return false;
     // A file the engine cannot read as it stands holds no table an installation could use.
     try {
-        engine::Handle db(ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, path);
+        engine::Handle db(engine::ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, path);
         engine::Statement find(db.get(),
                                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
                                "name = ?1 COLLATE NOCASE",

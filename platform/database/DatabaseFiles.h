@@ -13,6 +13,10 @@ namespace database {
 // A file that is not an SQLite database, or has no journal, is left as it is.
 void SettleDatabase(const std::string& path);
 
+// True when path holds an SQLite database, or an empty file whose pages are all still in a
+// write-ahead log beside it.
+bool IsDatabaseFile(const std::string& path);
+
 // True when the file is an SQLite database holding a table of that name (case ignored).
 // The file is read as it stands, without locks or side files.
 bool DatabaseHasTable(const std::string& path, std::string_view table);

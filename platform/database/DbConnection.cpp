@@ -127,11 +127,23 @@ void DbConnection::Open() {
     const std::filesystem::path file = hostFile_.empty() ? files::HostPath(source) : hostFile_;
     shownFile_ = hostFile_.empty() ? source : std::string();
     RequireSQLiteFile(file, source, shownFile_);
+    // Only the payload is read this way.
+    if (immutable_ && engine::HeaderSaysWriteAheadLog(file)) {
+        throw core::SetupError(core::error_texts::PayloadInLogMode(source));
+    }
+    const int flags = immutable_  ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
+                      : readOnly_ ? SQLITE_OPEN_READONLY
+                                  : SQLITE_OPEN_READWRITE;
     engine::Handle db = engine::Guarded(shownFile_, engine::Access::Open, [&] {
-        return engine::Handle(file.string(),
-                              readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+        return engine::Handle(immutable_ ? engine::ImmutableUri(file) : file.string(), flags,
                               core::FormatMessage("Cannot open database %s", source));
     });
+    if (unjournaled_) {
+        engine::Guarded(shownFile_, engine::Access::Open, [&] {
+            db.Exec("PRAGMA journal_mode = OFF",
+                    core::FormatMessage("Cannot open database %s", source));
+        });
+    }
     if (progressHook_) {
         sqlite3_progress_handler(db.get(), kProgressSteps, CallProgressHook, &progressHook_);
     }

@@ -92,23 +92,11 @@ void DbField::Stream(const core::ChunkHook& hook,
     }
 }
 
-files::PendingFile DbField::SaveToPendingFile(const std::string& path, const core::ChunkHook& hook,
-                                              const std::optional<DigestCheck>& check) const {
+void DbField::SaveToFile(const std::string& path, const core::ChunkHook& hook) const {
     files::PendingFile file(path);
-    std::optional<RecordDigest> digest;
-    if (check) digest.emplace(check->kind);
-    Stream(hook, [&](const char* data, std::size_t length) {
-        if (digest) digest->Update(data, length);
-        file.Write(data, length);
-    });
-    if (check) check->verify(digest->HexDigest());
+    Stream(hook, [&](const char* data, std::size_t length) { file.Write(data, length); });
     file.Complete();
-    return file;
-}
-
-void DbField::SaveToFile(const std::string& path, const core::ChunkHook& hook,
-                         const std::optional<DigestCheck>& check) const {
-    SaveToPendingFile(path, hook, check).Place(hook);
+    file.Place(hook);
 }
 
 }  // namespace database

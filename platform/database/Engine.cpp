@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/AsciiText.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/SetupError.h"
 
@@ -40,6 +41,28 @@ FileKind KindOfFile(const std::filesystem::path& file) {
         return FileKind::Jet;
     }
     return FileKind::Other;
+}
+
+bool HeaderSaysWriteAheadLog(const std::filesystem::path& file) {
+    const files::FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    unsigned char versions[2] = {};
+    return in.valid() && pread(in.get(), versions, sizeof versions, 18) == 2 &&
+           (versions[0] == 2 || versions[1] == 2);
+}
+
+std::string ImmutableUri(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (const char c : file.string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '.' || c == '_' || c == '-';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += core::HexDigits(std::string_view(&c, 1));
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 // ---- Handle ----

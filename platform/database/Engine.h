@@ -39,6 +39,12 @@ private:
 // for a writer.
 enum class FileKind { Missing, NotAFile, SQLite, Jet, Other };
 FileKind KindOfFile(const std::filesystem::path& file);
+// True when an SQLite file's header says it keeps its changes in a write-ahead log (bytes 18
+// and 19 are 2): its last commits may lie in a "-wal" beside it.
+bool HeaderSaysWriteAheadLog(const std::filesystem::path& file);
+
+// A file: URI that opens the host path as it stands: no locks, no journal, no side files.
+std::string ImmutableUri(const std::filesystem::path& file);
 
 // A connection to one file (or file: URI, with SQLITE_OPEN_URI), closed when it goes.
 class Handle {

@@ -279,4 +279,51 @@ int CopyContents(int from, int to, const core::ChunkHook& hook) {
     }
 }
 
+int CopyOpenFileToDisk(int from, const std::filesystem::path& target, const core::ChunkHook& hook) {
+    struct stat info {};
+    if (fstat(from, &info) != 0 || lseek(from, 0, SEEK_SET) != 0) return errno;
+    HiddenSibling copy(target);
+    if (copy.fd() < 0) return copy.error();
+    WriteBack writeBack(copy.fd());
+    const core::ChunkHook eachChunk = [&] {
+        writeBack.Grown(lseek(copy.fd(), 0, SEEK_CUR));
+        if (hook) hook();
+    };
+    if (const int error = CopyContents(from, copy.fd(), eachChunk)) return error;
+    if (fchmod(copy.fd(), info.st_mode & 07777) != 0) return errno;
+    writeBack.Finish();
+    return copy.Place(true, true, hook);
+}
+
+namespace {
+
+// Up to size bytes at offset; fewer only at the end of the file.
+ssize_t ReadAt(int fd, char* data, std::size_t size, off_t offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t read = pread(fd, data + got, size - got, offset + static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return -1;
+        if (read == 0) break;
+        got += static_cast<std::size_t>(read);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+}  // namespace
+
+bool SameContents(int one, int other) {
+    struct stat a {};
+    struct stat b {};
+    if (fstat(one, &a) != 0 || fstat(other, &b) != 0 || a.st_size != b.st_size) return false;
+    std::vector<char> mine(kCopyChunk);
+    std::vector<char> theirs(kCopyChunk);
+    for (off_t at = 0;; at += static_cast<off_t>(kCopyChunk)) {
+        const ssize_t got = ReadAt(one, mine.data(), kCopyChunk, at);
+        if (got < 0 || ReadAt(other, theirs.data(), kCopyChunk, at) != got) return false;
+        if (got == 0) return true;
+        if (!std::equal(mine.begin(), mine.begin() + got, theirs.begin())) return false;
+    }
+}
+
 }  // namespace files

@@ -105,6 +105,8 @@ public:
     int fd() const { return file_.get(); }
     int error() const { return error_; }
     const std::filesystem::path& target() const { return target_; }
+    // The hidden file's own path.
+    const std::string& path() const { return path_; }
     // Closes the file and gives it the target's name, replacing an existing target or only
     // when there is none: 0, or the errno of the step that failed. Durable: the bytes are
     // flushed before the rename (hook called while that waits) and the folder after it.
@@ -126,5 +128,13 @@ private:
 // pipe, a kernel without the call), the bytes go through a buffer. 0, or the errno of the
 // failure; an exception of hook passes through.
 int CopyContents(int from, int to, const core::ChunkHook& hook);
+
+// Copies the whole of the open file from onto target, replacing it, as CopyContents does and
+// with the source's permission bits: on the disk, bytes then name, when it returns 0; else
+// the errno of the failure, and target is as it was.
+int CopyOpenFileToDisk(int from, const std::filesystem::path& target, const core::ChunkHook& hook);
+
+// Whether two open files hold the same bytes, read a chunk at a time.
+bool SameContents(int one, int other);
 
 }  // namespace files

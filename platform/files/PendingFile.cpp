@@ -4,9 +4,11 @@
 
 #include <cerrno>
 
+#include "platform/core/CodePage.h"
 #include "platform/core/ErrorTexts.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
+#include "platform/core/WinPath.h"
 #include "platform/files/PathMapping.h"
 
 namespace files {
@@ -51,6 +53,11 @@ PendingFile::PendingFile(std::string destination)
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(file_.fd(), 0666 & ~mask);
+}
+
+std::string PendingFile::TemporaryPath() const {
+    return core::FolderPartOf(destination_) +
+           cp936::FromUtf8(std::filesystem::path(file_.path()).filename().string());
 }
 
 void PendingFile::Write(const char* data, std::size_t length) {

@@ -22,6 +22,8 @@ public:
     PendingFile& operator=(PendingFile&&) = delete;
 
     const std::string& Destination() const { return destination_; }
+    // The Windows path of the hidden file while it waits, beside the destination.
+    std::string TemporaryPath() const;
     // Appends bytes; an error naming the destination when the write fails.
     void Write(const char* data, std::size_t length);
     // The file is complete: its write-back starts, and no more bytes may follow.

@@ -111,23 +111,6 @@ BOOL CopyFileA(const std::string& existing, const std::string& target, BOOL fail
     return Copy(existing, target, failIfExists, false, hook);
 }
 
-BOOL CopyFileToDisk(const std::string& existing, const std::string& target,
-                    const core::ChunkHook& hook) {
-    return Copy(existing, target, false, true, hook);
-}
-
-BOOL FlushFileToDisk(const std::string& path) {
-    const auto host = Host(path);
-    if (!host) return false;
-    const files::FileDescriptor file(open(host->c_str(), O_RDONLY | O_CLOEXEC));
-    return file.valid() && files::FlushFile(file.get(), *host) == 0;
-}
-
-BOOL FlushFolderToDisk(const std::string& folder) {
-    const auto host = Host(folder);
-    return host && files::FlushFolder(*host) == 0;
-}
-
 std::string LastCopyErrorText() { return core::ErrnoText(lastCopyError); }
 
 BOOL SetFileAttributesA(const std::string& path, DWORD attributes) {
@@ -210,29 +193,6 @@ bool FileExists(const std::string& path) {
     return info && !S_ISDIR(info->st_mode);
 }
 
-void RemoveLeftTemporaries(const std::string& folder,
-                           const std::function<bool(const std::string& name)>& ours) {
-    const auto host = Host(folder);
-    if (!host) return;
-    std::error_code error;
-    for (fs::directory_iterator entry(*host, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const std::string stands =
-            files::NameBehindHiddenSibling(entry->path().filename().string());
-        if (stands.empty()) continue;
-        std::string name;
-        try {
-            name = cp936::FromUtf8(stands);
-        } catch (const core::SetupError&) {
-            continue;  // not a name this program writes
-        }
-        struct stat info {};
-        if (lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && ours(name)) {
-            unlink(entry->path().c_str());
-        }
-    }
-}
-
 std::string GetSystemDirectoryA() { return files::kSystemDirectory; }
 
 std::string GetModuleFileNameA() {
@@ -252,3 +212,46 @@ UINT SetErrorMode(UINT mode) {
 }
 
 }  // namespace win
+
+namespace files {
+
+bool CopyFileToDisk(const std::string& existing, const std::string& target,
+                    const core::ChunkHook& hook) {
+    return win::Copy(existing, target, false, true, hook);
+}
+
+bool FlushFileToDisk(const std::string& path) {
+    const auto host = win::Host(path);
+    if (!host) return false;
+    const FileDescriptor file(open(host->c_str(), O_RDONLY | O_CLOEXEC));
+    return file.valid() && FlushFile(file.get(), *host) == 0;
+}
+
+bool FlushFolderToDisk(const std::string& folder) {
+    const auto host = win::Host(folder);
+    return host && FlushFolder(*host) == 0;
+}
+
+void RemoveLeftTemporaries(const std::string& folder,
+                           const std::function<bool(const std::string& name)>& ours) {
+    const auto host = win::Host(folder);
+    if (!host) return;
+    std::error_code error;
+    for (fs::directory_iterator entry(*host, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string stands = NameBehindHiddenSibling(entry->path().filename().string());
+        if (stands.empty()) continue;
+        std::string name;
+        try {
+            name = cp936::FromUtf8(stands);
+        } catch (const core::SetupError&) {
+            continue;  // not a name this program writes
+        }
+        struct stat info {};
+        if (lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && ours(name)) {
+            unlink(entry->path().c_str());
+        }
+    }
+}
+
+}  // namespace files

@@ -23,17 +23,9 @@ constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
 BOOL CreateDirectoryA(const std::string& path);
 // failIfExists false replaces the target. Copies in bounded memory, calling hook between
 // chunks; the copy keeps the source's read-only mark, as Windows does. A copy in progress is
-// a hidden temporary beside the target (see RemoveLeftTemporaries).
+// a hidden temporary beside the target (see files::RemoveLeftTemporaries).
 BOOL CopyFileA(const std::string& existing, const std::string& target, BOOL failIfExists,
                const core::ChunkHook& hook = {});
-// Beyond Win32: CopyFileA replacing the target, with the copy on the disk when it returns:
-// its write-back starts as soon as its bytes are in, they are flushed before it takes the
-// target's name, and the folder after.
-BOOL CopyFileToDisk(const std::string& existing, const std::string& target,
-                    const core::ChunkHook& hook = {});
-// Beyond Win32: waits until an existing file's bytes, or the names in a folder, are on the disk.
-BOOL FlushFileToDisk(const std::string& path);
-BOOL FlushFolderToDisk(const std::string& folder);
 // The system's text for why the last CopyFileA of this thread failed ("File too large").
 std::string LastCopyErrorText();
 // FILE_ATTRIBUTE_NORMAL makes a read-only file writable; FILE_ATTRIBUTE_READONLY makes it
@@ -51,12 +43,6 @@ DWORD GetFileAttributesA(const std::string& path);
 // True for an existing file (not a folder).
 bool FileExists(const std::string& path);
 
-// Removes from folder the hidden temporaries that a CopyFileA or DeleteFileA cut short (the
-// process killed) left there for a file whose name (code page 936) ours accepts. Nothing
-// else is touched; a temporary that cannot be removed is left.
-void RemoveLeftTemporaries(const std::string& folder,
-                           const std::function<bool(const std::string& name)>& ours);
-
 // "C:\windows\system32".
 std::string GetSystemDirectoryA();
 // The running program's full path as a Windows path (through the drive that holds it).
@@ -71,3 +57,22 @@ void PrepareFileCalls();
 UINT SetErrorMode(UINT mode);
 
 }  // namespace win
+
+// Beyond Win32, on the same Windows paths: what makes the files the installation keeps last.
+namespace files {
+
+// CopyFileA replacing the target, with the copy on the disk when it returns: its write-back
+// starts as soon as its bytes are in, they are flushed before it takes the target's name, and
+// the folder after.
+bool CopyFileToDisk(const std::string& existing, const std::string& target,
+                    const core::ChunkHook& hook = {});
+// Waits until an existing file's bytes, or the names in a folder, are on the disk.
+bool FlushFileToDisk(const std::string& path);
+bool FlushFolderToDisk(const std::string& folder);
+// Removes from folder the hidden temporaries that a copy or delete cut short (the process
+// killed) left there for a file whose name (code page 936) ours accepts. Nothing else is
+// touched; a temporary that cannot be removed is left.
+void RemoveLeftTemporaries(const std::string& folder,
+                           const std::function<bool(const std::string& name)>& ours);
+
+}  // namespace files

@@ -16,6 +16,7 @@
 #include "platform/core/CodePage.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
+#include "platform/core/WinPath.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/PrefixRoot.h"
@@ -103,10 +104,7 @@ struct Target {
 };
 
 Target TargetOf(std::string_view target) {
-    const auto last = cp936::LastDelimiter(target, "\\:");
-    Target made{cp936::ToUtf8(target),
-                cp936::ToUtf8(last == std::string_view::npos ? target : target.substr(last + 1)),
-                {}};
+    Target made{cp936::ToUtf8(target), cp936::ToUtf8(core::FileNameOf(target)), {}};
     if (const auto dot = made.fileName.rfind('.'); dot != std::string::npos) {
         made.extension = made.fileName.substr(dot);
         for (char& c : made.extension) {

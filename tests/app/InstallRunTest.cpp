@@ -160,7 +160,9 @@ private:
         QVERIFY(test_files::Read(files::HostPath(window_->form->FSystemDir +
                                                  paths::kRuntimeLibrary)) == records[4]);
         QVERIFY(test_files::Read(Installed(paths::kDemoDatabase)) == records[5]);
-        QVERIFY(!fs::exists(Installed(paths::kNewSystemDatabase)));
+        for (const auto& entry : fs::directory_iterator(Installed(paths::kDataFolder))) {
+            QVERIFY(entry.path().filename().string().front() != '.');
+        }
 
         const fs::path database = Installed(paths::kSystemDatabase);
         const auto params = payload::DecodeSystemParams(database);

@@ -29,6 +29,7 @@
 #include "app/UiText.h"
 #include "platform/core/CodePage.h"
 #include "platform/core/SetupError.h"
+#include "platform/core/WinPath.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/WinFiles.h"
 #include "platform/registry/PrefixSkeleton.h"
@@ -92,7 +93,7 @@ private slots:
         QCOMPARE(Form().Image1->toolTip(), Q("点击开始安装"));
         QCOMPARE(Form().Image1->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(Form().FSystemDir, std::string("C:\\windows\\system32"));
-        QCOMPARE(Form().FSourceDir, ProgramFolder(win::GetModuleFileNameA()));
+        QCOMPARE(Form().FSourceDir, core::FolderOf(win::GetModuleFileNameA()));
         QCOMPARE(Form().DE1->Text(), std::string("C:\\Program Files\\Korvane"));
         QCOMPARE(Form().DE1->InitialDir(), std::string("C:\\Program Files"));
         QCOMPARE(Form().Memo1->toPlainText().isEmpty(), false);
@@ -557,24 +558,6 @@ private slots:
         const QImage gauge = f.Gauge1->grab().toImage();
         QCOMPARE(gauge.pixel(5, 9), qRgb(0, 0, 255));
         QCOMPARE(gauge.pixel(470, 9), qRgb(255, 255, 255));
-    }
-
-    void cutsTheProgramFolder_data() {
-        QTest::addColumn<std::string>("program");
-        QTest::addColumn<std::string>("folder");
-        QTest::newRow("folder") << std::string("D:\\Setup\\Setup.exe") << std::string("D:\\Setup");
-        QTest::newRow("drive root") << std::string("D:\\Setup.exe") << std::string("D:");
-        // A trail byte 0x5C in the names is no backslash.
-        QTest::newRow("program name ends in 5C")
-            << "D:\\Setup\\誠.exe"_gbk << std::string("D:\\Setup");
-        QTest::newRow("folder ends in 5C") << "D:\\安装誠\\Setup.exe"_gbk
-                                           << "D:\\安装誠"_gbk;
-    }
-
-    void cutsTheProgramFolder() {
-        QFETCH(std::string, program);
-        QFETCH(std::string, folder);
-        QCOMPARE(ProgramFolder(program), folder);
     }
 
     void reportsErrorsInTheErrorBox() {

@@ -27,6 +27,7 @@ protected:
         RunDataSteps();
         WriteSystemParams(*query, details, installDir, now);
         AppendInstallLog(*query, *connection, now);
+        FinishDataSteps();
         Release();
     }
     // The payload's files by UID, read with SQLite itself.

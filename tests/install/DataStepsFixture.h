@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "install/PayloadExtraction.h"
 #include "platform/core/CodePage.h"
 #include "platform/database/Database.h"
+#include "platform/database/DatabaseLock.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/WinFiles.h"
 #include "platform/registry/PrefixSkeleton.h"
@@ -21,6 +23,13 @@
 #include "support/TestFiles.h"
 
 namespace testing_support {
+
+// "MachineData.qdb-wal" of "MachineData.qdb" and "-wal".
+inline std::filesystem::path WithSuffix(const std::filesystem::path& file, const char* suffix) {
+    std::filesystem::path side = file;
+    side += suffix;
+    return side;
+}
 
 class DataStepsTest : public ::testing::Test {
 public:  // the cases of a table reach in
@@ -43,35 +52,66 @@ public:  // the cases of a table reach in
                 {3, "%PDF-1.4 manual"}, {4, "read-me"},
                 {5, "runtime library"}, {6, "demo database"}};
     }
+    // A person's database at file: a system database with work in its log.
+    void PutPersonsDatabase(const std::filesystem::path& file, const std::string& work) {
+        test_files::Write(file, CleanSystemDatabaseBytes(prefix.scratch()));
+        SqliteFile(file).Exec("INSERT INTO MMRecord (MEMID, BeiZhu) VALUES (1, '" + work + "')");
+    }
     void PutPayload(const std::vector<PayloadRow>& rows) {
         const auto file = Host(sourceDir) / "Setup.data";
         std::filesystem::remove(file);
         MakePayload(file, rows);
     }
 
-    // Upgrade copy, folders, payload copy, open, six records, swap, reopen.
+    // Upgrade copy under the lock, folders, the payload's structure, six records read in
+    // place and proved as they go, placed once all are, the clean database opened where it
+    // waits; FinishDataSteps replaces the system database by it.
     void RunDataSteps() {
-        KeepEarlierSystemDatabase(installDir);
+        earlierLock = KeepEarlierSystemDatabase(installDir);
         win::CreateDirectoryA(installDir);
         win::CreateDirectoryA(installDir + paths::kDataFolder);
-        CopyPayloadIntoPlace(sourceDir, installDir, {});
+        setupData.emplace(sourceDir);
+        setupData->CheckStructure({});
         connection = std::make_unique<database::DbConnection>();
-        OpenSystemDatabase(*connection, installDir);
+        setupData->Open(*connection);
         query = std::make_unique<database::DbQuery>(*connection);
-        OpenPayloadRecords(*query, sourceDir + paths::kPayload);
-        SavePayloadRecord(*query, installDir + paths::kProgram, {}).Place();
-        SaveNextPayloadRecord(*query, installDir + paths::kNewSystemDatabase, {}).Place();
-        SaveNextPayloadRecord(*query, installDir + paths::kManual, {}).Place();
-        SaveNextPayloadRecord(*query, installDir + paths::kReadMe, {}).Place();
-        if (auto library = SaveRuntimeLibrary(*query, systemDir, {})) library->Place();
+        OpenPayloadRecords(*query, setupData->Path());
+        std::vector<files::PendingFile> extracted;
+        extracted.push_back(SavePayloadRecord(*query, installDir + paths::kProgram, {}));
+        clean.emplace(SaveCleanSystemDatabase(*query, installDir, {}));
+        RequireSystemDatabase(*query, *clean);
+        extracted.push_back(SaveNextPayloadRecord(*query, installDir + paths::kManual, {}));
+        extracted.push_back(SaveNextPayloadRecord(*query, installDir + paths::kReadMe, {}));
+        if (auto library = SaveRuntimeLibrary(*query, systemDir, {})) {
+            extracted.push_back(std::move(*library));
+        }
         auto demo = SaveDemoDatabase(*query, installDir, {});
+        // All six proved: the files take their names.
+        setupData->RequireUnchanged();
+        for (auto& file : extracted) file.Place();
         PlaceDemoDatabase(demo, {});
-        SwapInSystemDatabase(*query, *connection, installDir, {});
-        connection->Open();
+        query->Close();
+        connection->Close();
+        setupData->RequireUnchanged();
+        OpenCleanSystemDatabase(*connection, *clean);
+    }
+    // The clean database, with whatever was written into it, takes the system database's name.
+    void FinishDataSteps() {
+        connection->Close();
+        ReplaceSystemDatabase(*clean, earlierLock, {});
+    }
+    // The data steps of a whole installation without the installation's own records.
+    void InstallData() {
+        RunDataSteps();
+        FinishDataSteps();
+        Release();
     }
     void Release() {
         query.reset();
         connection.reset();
+        clean.reset();
+        earlierLock.reset();
+        setupData.reset();
     }
 
     ScopedPrefix prefix;
@@ -80,6 +120,9 @@ public:  // the cases of a table reach in
     std::string systemDir;
     std::unique_ptr<database::DbConnection> connection;
     std::unique_ptr<database::DbQuery> query;
+    std::unique_ptr<database::DatabaseLock> earlierLock;
+    std::optional<Payload> setupData;
+    std::optional<files::PendingFile> clean;
 };
 
 }  // namespace testing_support

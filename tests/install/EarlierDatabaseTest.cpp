@@ -1,5 +1,5 @@
 // A reinstall over the person's database as the application or an earlier run left it: with
-// a journal beside it, after a run cut short, and when the payload copy cannot be made.
+// a journal beside it, after a run cut short, and when a run stops before the end.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,16 +15,11 @@ namespace fs = std::filesystem;
 using testing_support::DataStepsTest;
 using testing_support::ErrorOf;
 using testing_support::SqliteFile;
+using testing_support::WithSuffix;
 
 namespace {
 
 const char* const kSideFiles[] = {"-journal", "-wal", "-shm"};
-
-fs::path WithSuffix(const fs::path& file, const char* suffix) {
-    fs::path side = file;
-    side += suffix;
-    return side;
-}
 
 class EarlierDatabase : public DataStepsTest {
 protected:
@@ -34,10 +29,7 @@ protected:
         fs::create_directories(Host(installDir) / "Data");
         database = Host(installDir + paths::kSystemDatabase);
         earlier = Host(installDir + paths::kEarlierSystemDatabase);
-        // The person's database: a system database with a year of work in its log.
-        test_files::Write(work(), testing_support::CleanSystemDatabaseBytes(prefix.scratch()));
-        SqliteFile(work()).Exec(
-            "INSERT INTO MMRecord (MEMID, BeiZhu) VALUES (1, 'work of a year')");
+        PutPersonsDatabase(work(), "work of a year");
     }
     fs::path work() const { return prefix.scratch() / "person.qdb"; }
 
@@ -56,6 +48,7 @@ protected:
         RunDataSteps();
         WriteSystemParams(*query, {"Company", "", "", ""}, installDir, {2026, 12, 11, 9, 0, 0});
         AppendInstallLog(*query, *connection, {2026, 12, 11, 9, 0, 0});
+        FinishDataSteps();
         Release();
     }
 
@@ -157,15 +150,15 @@ TEST_F(EarlierDatabase, TheSideFilesOfTheEarlierDemoDatabaseGoWithIt) {
     ExpectNoSideFiles(demo);
 }
 
-// A run killed between the payload copy and the swap leaves the payload under the database's
-// name, the person's database in .old, and hidden temporaries of its copies in Data.
+// A run of an earlier build killed between its payload copy and its swap left the payload
+// under the database's name, the person's database in .old, and hidden temporaries of its
+// copies in Data.
 TEST_F(EarlierDatabase, WhatARunCutShortLeftIsClearedAndThePersonsCopyStays) {
     fs::copy_file(work(), earlier);
     fs::copy_file(Host(sourceDir) / "Setup.data", database);
     const fs::path data = database.parent_path();
     const std::vector<std::string> ours = {".MachineData.qdb.a8Kz0Q", ".MachineData.old.Zx81bc",
-                                           ".MachineData.qdb.deleting", ".Demo.qdb.a8Kz0Q",
-                                           ".Temp.qdb.Qm3x9P"};
+                                           ".MachineData.qdb.deleting", ".Demo.qdb.a8Kz0Q"};
     const std::vector<std::string> others = {".MachineData.qdb.notes", "MachineData.qdb.a8Kz0Q",
                                              ".Notes.qdb.a8Kz0Q", "notes.txt"};
     for (const auto& name : ours) test_files::Write(data / name, "left by a killed copy");
@@ -183,54 +176,45 @@ TEST_F(EarlierDatabase, WhatARunCutShortLeftIsClearedAndThePersonsCopyStays) {
     ExpectFreshSystemDatabase();
 }
 
-// The application still running on the person's database (in a transaction, its journal
-// beside it): the run stops before anything is copied, saying which file and to close it.
-TEST_F(EarlierDatabase, ADatabaseTheApplicationHoldsIsSaidInUse) {
-    fs::copy_file(work(), database);
-    SqliteFile app(database);
-    app.Exec("BEGIN EXCLUSIVE; CREATE TABLE Held (A)");
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }),
-              core::error_texts::DatabaseInUse(installDir + paths::kSystemDatabase));
-    EXPECT_FALSE(fs::exists(earlier));
-    app.Exec("ROLLBACK");
-}
-
-// The payload copy fails: the run stops with the copy and its cause named, before anything
-// opens the database, which stays the person's, read-only mark and all.
-TEST_F(EarlierDatabase, AFailedPayloadCopyIsAnErrorNamingTheCopyAndItsCause) {
-    const auto copy = [&](std::string_view cause) {
-        return core::error_texts::FileNotCopied(sourceDir + paths::kPayload,
-                                                installDir + paths::kSystemDatabase, cause);
-    };
+// A run that stops at any step leaves the person's database in place, read-only mark and all.
+TEST_F(EarlierDatabase, ARunThatStopsLeavesThePersonsDatabaseInPlace) {
+    const std::string systemDatabase = installDir + paths::kSystemDatabase;
     fs::copy_file(work(), database);
     const std::string persons = test_files::Read(database);
 
-    // A read-only database in place: Windows refuses to replace it.
+    // A read-only database in place: Windows refuses to replace it, and the engine to lock it.
     chmod(database.c_str(), 0444);
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy("Permission denied"));
+    // (Root may lock the file; it still may not replace it.)
+    const std::string readOnly = ErrorOf([&] { InstallData(); });
+    EXPECT_TRUE(readOnly == core::error_texts::DatabaseNotLocked(
+                                systemDatabase, "attempt to write a readonly database") ||
+                readOnly == core::error_texts::FileNotCreated(systemDatabase, {}))
+        << readOnly;
     Release();
     EXPECT_EQ(test_files::Read(database), persons);
-    EXPECT_EQ(win::GetFileAttributesA(installDir + paths::kSystemDatabase),
-              win::FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(win::GetFileAttributesA(systemDatabase), win::FILE_ATTRIBUTE_READONLY);
     chmod(database.c_str(), 0644);
 
-    // A file-size limit below the payload's size (checked in a child: the limit is per process).
+    // A file-size limit below a record's size (checked in a child: the limit is per process).
     auto rows = SixRows();
     rows[0].file = std::string(2 * 1024 * 1024, 'p');
     PutPayload(rows);
     const std::string message = testing_support::ErrorOfInChild([&] {
         const rlimit limit{1024 * 1024, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
-        RunDataSteps();
+        InstallData();
     });
-    EXPECT_EQ(message, copy("File too large"));
+    EXPECT_EQ(message,
+              core::error_texts::FileNotWritten(installDir + paths::kProgram, "File too large"));
     EXPECT_EQ(test_files::Read(database), persons);
+    EXPECT_EQ(test_files::Read(earlier), persons);
 
     // "Data" is a file: nothing can be written below it.
     fs::remove_all(Host(installDir));
     fs::create_directories(Host(installDir));
     test_files::Write(Host(installDir) / "Data", "a file");
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), copy("Not a directory"));
+    EXPECT_EQ(ErrorOf([&] { InstallData(); }),
+              core::error_texts::FileNotCreated(systemDatabase, "Not a directory"));
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ TEST_F(Installation, LeavesEveryFileRecordAndLink) {
     EXPECT_EQ(
         test_files::Read(files::HostPath(win::GetSystemDirectoryA() + paths::kRuntimeLibrary)),
         "runtime library");
-    EXPECT_FALSE(fs::exists(Installed(paths::kNewSystemDatabase)));
+    for (const auto& entry : fs::directory_iterator(Installed(paths::kDataFolder))) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
     EXPECT_FALSE(fs::exists(Installed(paths::kEarlierSystemDatabase)));
 
     const fs::path database = Installed(paths::kSystemDatabase);
@@ -200,6 +202,7 @@ TEST_F(Installation, AFailedReinstallKeepsThePersonsDatabase) {
 
     EXPECT_THROW(Install(), core::SetupError);
     EXPECT_EQ(test_files::Read(Installed(paths::kEarlierSystemDatabase)), persons);
+    EXPECT_EQ(test_files::Read(Installed(paths::kSystemDatabase)), persons);
 }
 
 TEST_F(Installation, AReinstallRemovesTheHiddenBackupCopyOfARunCutShort) {
@@ -287,8 +290,25 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "Midas.dll",
                     "正在复制帮助文件...... ",
-                    {paths::kProgram, paths::kNewSystemDatabase, paths::kManual, paths::kReadMe},
-                    {paths::kDemoDatabase}},
+                    {paths::kDataFolder},
+                    {paths::kProgram, paths::kManual, paths::kReadMe, paths::kDemoDatabase,
+                     paths::kSystemDatabase}},
+        FailureCase{"SystemDatabaseCannotBeWritten",
+                    [](Installation& installation) {
+                        // What a full disk does to the log row, without filling one.
+                        sqlite3* db = nullptr;
+                        sqlite3_open(installation.files[1].c_str(), &db);
+                        sqlite3_exec(db,
+                                     "CREATE TRIGGER full BEFORE INSERT ON MMRecord BEGIN "
+                                     "SELECT RAISE(ABORT, 'database or disk is full'); END",
+                                     nullptr, nullptr, nullptr);
+                        sqlite3_close(db);
+                        payload::Build(installation.dist / "Setup.data", installation.files);
+                    },
+                    "Data\\MachineData.qdb",
+                    "正在更新系统信息...... ",
+                    {paths::kProgram, paths::kManual, paths::kReadMe, paths::kDemoDatabase},
+                    {paths::kSystemDatabase}},
         FailureCase{"DesktopValueOfTheWrongType",
                     [](Installation& installation) {
                         const fs::path reg = installation.prefix.prefix() / "user.reg";
@@ -302,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "注册表没有给出“Desktop”文件夹的位置",
                     "正在创建程序快捷方式...... ",
                     {paths::kProgram, paths::kSystemDatabase, paths::kDemoDatabase},
-                    {paths::kNewSystemDatabase}}),
+                    {}}),
     [](const ::testing::TestParamInfo<FailureCase>& failure) { return failure.param.name; });
 
 }  // namespace

@@ -38,7 +38,9 @@ protected:
         for (std::size_t i = 0; i < destinations.size(); ++i) {
             EXPECT_EQ(Read(destinations[i]), sorted[i].file.value_or("")) << destinations[i];
         }
-        EXPECT_FALSE(fs::exists(Host(installDir + paths::kNewSystemDatabase)));
+        for (const auto& entry : fs::directory_iterator(Host(installDir) / "Data")) {
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        }
     }
 };
 
@@ -47,7 +49,7 @@ TEST_F(Extraction, RecordsGoToTheirPlacesInUidOrderWhateverTheStoredOrder) {
     for (auto& row : rows) row.uid *= 10;  // UIDs need not be 1..6
     std::shuffle(rows.begin(), rows.end(), std::mt19937(7));
     PutPayload(rows);
-    RunDataSteps();
+    InstallData();
     ExpectInstalled(rows);
 }
 
@@ -60,13 +62,13 @@ TEST_F(Extraction, ANullRecordGivesAnEmptyFileAndRowsAfterTheSixthAreIgnored) {
     fs::create_directories(Host(installDir));
     test_files::Write(Host(installDir) / fs::path(cp936::ToUtf8(paths::kManual + 1)),
                       std::string(100, 'm'));
-    RunDataSteps();
+    InstallData();
     rows.pop_back();
     ExpectInstalled(rows);
 }
 
-// A reinstall from a payload that cannot be installed stops before the payload copy can
-// take the place of the person's database, naming Setup.data by the folder that holds it.
+// A reinstall from a payload that cannot be installed stops before anything can take the
+// place of the person's database, naming Setup.data by the folder that holds it.
 TEST_F(Extraction, ABrokenPayloadIsRefusedByNameAndTheDatabaseInPlaceStays) {
     namespace texts = core::error_texts;
     const std::string payload = sourceDir + paths::kPayload;
@@ -106,7 +108,7 @@ TEST_F(Extraction, ABrokenPayloadIsRefusedByNameAndTheDatabaseInPlaceStays) {
         const std::string before =
             fs::exists(Host(payload)) ? test_files::Read(Host(payload)) : std::string();
 
-        EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), c.message) << c.what;
+        EXPECT_EQ(ErrorOf([&] { InstallData(); }), c.message) << c.what;
         EXPECT_EQ(Read(installDir + paths::kSystemDatabase), "the person's data") << c.what;
         EXPECT_FALSE(fs::exists(Host(installDir + paths::kProgram))) << c.what;
         EXPECT_EQ(fs::exists(Host(payload)) ? test_files::Read(Host(payload)) : "", before)
@@ -128,19 +130,18 @@ TEST_F(Extraction, EachRecordIsCheckedAgainstItsChecksum) {
     rows[5].sha256 = "e17cab17cbc38569761c5fd85ff0c646aab29ec0a014775287336322bdf56877";
     // Row 2 has none: a record without a checksum is written as it is.
     PutPayload(rows);
-    RunDataSteps();
+    InstallData();
     ExpectInstalled(rows);
     Release();
 
     // One flipped byte inside the manual's record: found before anything is replaced.
     rows[2].file = "%PDF-1.4 manuaL";
     PutPayload(rows);
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }),
-              core::error_texts::PayloadFileDamaged(sourceDir, 3));
+    EXPECT_EQ(ErrorOf([&] { InstallData(); }), core::error_texts::PayloadFileDamaged(sourceDir, 3));
     EXPECT_EQ(Read(installDir + paths::kManual), "%PDF-1.4 manual");
 }
 
-// Extraction checks again as the bytes stream from the payload copy: a mismatch there leaves
+// Extraction checks again as the bytes stream from the payload: a mismatch there leaves
 // the earlier file as it was and no temporary beside it.
 TEST_F(Extraction, AMismatchWhileExtractingLeavesTheEarlierFile) {
     auto rows = SixRows();
@@ -154,7 +155,7 @@ TEST_F(Extraction, AMismatchWhileExtractingLeavesTheEarlierFile) {
     database::DbQuery records(payload);
     OpenPayloadRecords(records, sourceDir + paths::kPayload);
     EXPECT_EQ(ErrorOf([&] { SavePayloadRecord(records, program, {}).Place(); }),
-              core::error_texts::PayloadFileNotWritten(1));
+              core::error_texts::PayloadFileDamaged(sourceDir, 1));
     EXPECT_EQ(Read(program), "the earlier program");
     EXPECT_EQ(std::distance(fs::directory_iterator(Host(installDir)), fs::directory_iterator()), 1);
 }
@@ -197,7 +198,7 @@ TEST_F(Extraction, AStoredValueThatIsNoDigestIsAnErrorNamingTheRecord) {
         rows[0].xxh128 = "";  // the column exists in every case
         rows[3].xxh128 = c.value;
         PutPayload(rows);
-        EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }), c.error) << c.what;
+        EXPECT_EQ(ErrorOf([&] { InstallData(); }), c.error) << c.what;
         Release();
         fs::remove_all(Host(installDir));
     }
@@ -208,7 +209,7 @@ TEST_F(Extraction, AnExistingRuntimeLibraryIsLeftAloneAndTheDemoStillGetsRecordS
     test_files::Write(library, "the library already there");
     const auto rows = SixRows();
     PutPayload(rows);
-    RunDataSteps();
+    InstallData();
     EXPECT_EQ(test_files::Read(library), "the library already there");
     EXPECT_EQ(Read(installDir + paths::kDemoDatabase), "demo database");
 }
@@ -218,26 +219,32 @@ TEST_F(Extraction, AReadOnlyPayloadGivesAWritableSystemDatabase) {
     const auto payload = Host(sourceDir) / "Setup.data";
     win::SetFileAttributesA(sourceDir + paths::kPayload, win::FILE_ATTRIBUTE_READONLY);
     const std::string before = test_files::Read(payload);
-    RunDataSteps();
+    InstallData();
     EXPECT_EQ(
         win::GetFileAttributesA(installDir + paths::kSystemDatabase) & win::FILE_ATTRIBUTE_READONLY,
         0u);
     EXPECT_EQ(test_files::Read(payload), before);
 }
 
-TEST_F(Extraction, AMissingDestinationFolderStopsWithTheFullPathAndEarlierFilesStay) {
+// Nothing takes its name before all six records are proved and saved.
+TEST_F(Extraction, AMissingDestinationFolderStopsWithTheFullPathBeforeAnyFileTakesItsName) {
     PutPayload(SixRows());
     systemDir = "C:\\windows\\nosuch";
-    const std::string message = ErrorOf([&] { RunDataSteps(); });
+    const std::string message = ErrorOf([&] { InstallData(); });
     EXPECT_EQ(message, core::error_texts::FileNotCreated("C:\\windows\\nosuch\\Midas.dll",
                                                          "No such file or directory"));
-    EXPECT_EQ(Read(installDir + paths::kReadMe), "read-me");
+    Release();
+    EXPECT_FALSE(fs::exists(Host(installDir + paths::kProgram)));
+    EXPECT_FALSE(fs::exists(Host(installDir + paths::kReadMe)));
+    for (const auto& entry : fs::recursive_directory_iterator(Host(installDir))) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
 }
 
 TEST_F(Extraction, ADestinationOnAMissingDriveCannotBeCreated) {
     PutPayload(SixRows());
     systemDir = "Q:\\windows";
-    EXPECT_EQ(ErrorOf([&] { RunDataSteps(); }),
+    EXPECT_EQ(ErrorOf([&] { InstallData(); }),
               core::error_texts::FileNotCreated("Q:\\windows\\Midas.dll", {}));
 }
 
@@ -247,14 +254,13 @@ TEST_F(Extraction, AFailedWriteLeavesNoShortFile) {
     rows[0].file = std::string(4 * 1024 * 1024, 'p');
     PutPayload(rows);
     const std::string message = testing_support::ErrorOfInChild([&] {
-        KeepEarlierSystemDatabase(installDir);
         win::CreateDirectoryA(installDir);
-        win::CreateDirectoryA(installDir + paths::kDataFolder);
-        CopyPayloadIntoPlace(sourceDir, installDir, {});
-        database::DbConnection payloadCopy;
-        OpenSystemDatabase(payloadCopy, installDir);
-        database::DbQuery records(payloadCopy);
-        OpenPayloadRecords(records, sourceDir + paths::kPayload);
+        Payload source(sourceDir);
+        source.CheckStructure({});
+        database::DbConnection reading;
+        source.Open(reading);
+        database::DbQuery records(reading);
+        OpenPayloadRecords(records, source.Path());
         const rlimit limit{1024 * 1024, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         SavePayloadRecord(records, installDir + paths::kProgram, {}).Place();
@@ -264,62 +270,42 @@ TEST_F(Extraction, AFailedWriteLeavesNoShortFile) {
     EXPECT_FALSE(fs::exists(Host(installDir) / "Korvane.exe"));
 }
 
-TEST_F(Extraction, AFailedSwapIsAnErrorAndKeepsTheExtractedDatabase) {
+// The last step fails (here: a folder took the name meanwhile): the error names the system
+// database and the clean one goes with its hidden name.
+TEST_F(Extraction, AFailedReplacementIsAnErrorNamingTheSystemDatabase) {
     PutPayload(SixRows());
-    const struct {
-        const char* what;
-        std::function<void(Extraction&)> breakIt;
-        std::string message;
-    } cases[] = {
-        {"the payload copy cannot be deleted",
-         [](Extraction& t) {
-             // A folder in its place: the delete fails and the path is still taken.
-             t.connection->Close();
-             fs::remove(t.Host(t.installDir + paths::kSystemDatabase));
-             fs::create_directories(t.Host(t.installDir) / "Data" / "MachineData.qdb" / "in-use");
-         },
-         core::error_texts::FileNotDeleted(installDir + paths::kSystemDatabase, {})},
-        {"the extracted database cannot be renamed",
-         [](Extraction& t) { fs::remove(t.Host(t.installDir + paths::kNewSystemDatabase)); },
-         core::error_texts::FileNotRenamed(installDir + paths::kNewSystemDatabase,
-                                           installDir + paths::kSystemDatabase)},
-    };
-    for (const auto& c : cases) {
-        connection = std::make_unique<database::DbConnection>();
-        query = std::make_unique<database::DbQuery>(*connection);
-        win::CreateDirectoryA(installDir);
-        win::CreateDirectoryA(installDir + paths::kDataFolder);
-        CopyPayloadIntoPlace(sourceDir, installDir, {});
-        OpenSystemDatabase(*connection, installDir);
-        OpenPayloadRecords(*query, sourceDir + paths::kPayload);
-        SaveNextPayloadRecord(*query, installDir + paths::kNewSystemDatabase, {}).Place();
-        c.breakIt(*this);
-        EXPECT_EQ(ErrorOf([&] { SwapInSystemDatabase(*query, *connection, installDir, {}); }),
-                  c.message)
-            << c.what;
-        if (c.message == cases[0].message) {
-            EXPECT_TRUE(fs::exists(Host(installDir + paths::kNewSystemDatabase))) << c.what;
-        }
-        Release();
-        fs::remove_all(Host(installDir));
-    }
+    RunDataSteps();
+    fs::create_directories(Host(installDir + paths::kSystemDatabase) / "in-use");
+    const std::string message = ErrorOf([&] { FinishDataSteps(); });
+    const std::string withoutDetail =
+        core::error_texts::FileNotWritten(installDir + paths::kSystemDatabase, {});
+    // The system's own words follow the file's name: compare up to them.
+    const std::string named = withoutDetail.substr(0, withoutDetail.find("。"_gbk));
+    EXPECT_EQ(message.rfind(named, 0), 0u) << "the system database named";
+    Release();
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(Host(installDir) / "Data"), fs::directory_iterator()),
+        2)
+        << "the demo database and the folder, nothing hidden";
 }
 
 TEST_F(Extraction, ReinstallsNeverOverwriteTheOnlyCopyOfTheUsersData) {
     PutPayload(SixRows());
-    RunDataSteps();
+    InstallData();
     Release();
     // The person works with the system: the database now holds their real data.
     test_files::Write(Host(installDir + paths::kSystemDatabase), "the user's real data");
 
-    RunDataSteps();  // second install: .old holds the real data
+    InstallData();  // second install: .old holds the real data
     Release();
     EXPECT_EQ(Read(installDir + paths::kEarlierSystemDatabase), "the user's real data");
     const std::string cleanAfterSecond = Read(installDir + paths::kSystemDatabase);
 
-    RunDataSteps();  // third: the clean database would have replaced the only copy
+    InstallData();  // third: the clean database would have replaced the only copy
     Release();
-    RunDataSteps();  // fourth, the same day: a dated name must not be reused either
+    // More work, then a fourth run the same day: a dated name must not be reused either.
+    test_files::Write(Host(installDir + paths::kSystemDatabase), "later work");
+    InstallData();
     Release();
 
     std::vector<std::string> kept;
@@ -328,7 +314,8 @@ TEST_F(Extraction, ReinstallsNeverOverwriteTheOnlyCopyOfTheUsersData) {
     }
     EXPECT_EQ(kept.size(), 3u);
     EXPECT_EQ(std::count(kept.begin(), kept.end(), "the user's real data"), 1);
-    EXPECT_EQ(Read(installDir + paths::kEarlierSystemDatabase), cleanAfterSecond);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), cleanAfterSecond), 1);
+    EXPECT_EQ(Read(installDir + paths::kEarlierSystemDatabase), "later work");
 }
 
 TEST_F(Extraction, AnUpgradeCopyThatFailsStopsBeforeTheDatabaseIsReplaced) {
@@ -337,7 +324,7 @@ TEST_F(Extraction, AnUpgradeCopyThatFailsStopsBeforeTheDatabaseIsReplaced) {
     test_files::Write(Host(installDir) / "Data" / "MachineData.qdb", "the user's real data");
     // A folder where the copy should go: the copy fails.
     fs::create_directories(Host(installDir) / "Data" / "MachineData.old" / "x");
-    const std::string message = ErrorOf([&] { RunDataSteps(); });
+    const std::string message = ErrorOf([&] { InstallData(); });
     EXPECT_NE(message.find(installDir + paths::kEarlierSystemDatabase), std::string::npos)
         << message;
     EXPECT_EQ(Read(installDir + paths::kSystemDatabase), "the user's real data");
@@ -347,11 +334,11 @@ TEST_F(Extraction, FoldersWithSqlMetacharactersAndTrailBytes5CWork) {
     // 誠 is D5 5C: its trail byte is the byte of "\".
     sourceDir = "C:\\誠信's; DROP TABLE INSTDB;--"_gbk;
     // The install folder is part of the connection string, where ";" ends the Data Source.
-    installDir = "C:\\Program Files\\誠'%s--"_gbk;
+    installDir = "C:\\Program Files\\誠'%s; Data Source=x;=--"_gbk;
     fs::create_directories(prefix.prefix() / "drive_c" / cp936::ToUtf8(sourceDir.substr(3)));
     const auto rows = SixRows();
     PutPayload(rows);
-    RunDataSteps();
+    InstallData();
     ExpectInstalled(rows);
 }
 
@@ -359,10 +346,10 @@ TEST_F(Extraction, FoldersWithSqlMetacharactersAndTrailBytes5CWork) {
 
 namespace {
 
-TEST(ConnectionString, FivePiecesInOrderEndingWithAPropertyWithoutValue) {
-    EXPECT_EQ(SystemDatabaseConnectionString("C:\\Program Files\\Korvane"),
-              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\Program Files\\Korvane"
-              "\\Data\\MachineData.qdb;Persist Security Info=False;Jet OLEDB:Database");
+TEST(ConnectionString, FivePiecesInOrderTheDataSourceQuoted) {
+    EXPECT_EQ(ConnectionString("C:\\Program Files\\Korvane\\Data\\MachineData.qdb"),
+              "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"C:\\Program Files\\Korvane"
+              "\\Data\\MachineData.qdb\";Persist Security Info=False;Jet OLEDB:Database");
 }
 
 }  // namespace

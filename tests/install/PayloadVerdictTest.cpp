@@ -10,7 +10,6 @@
 #include "platform/core/SetupError.h"
 #include "platform/database/RecordDigest.h"
 #include "support/ErrorText.h"
-#include "support/ScopedVariable.h"
 #include "tools/korvane-payload/Payload.h"
 
 namespace fs = std::filesystem;
@@ -58,12 +57,11 @@ public:
         SqliteFile(PayloadFile()).Exec(sql);
     }
 
-    // Whether the installer's step before the copy lets the payload through.
+    // Whether the installer's data steps take the payload through to the end.
     bool InstallerAccepts() {
-        win::CreateDirectoryA(installDir);
-        win::CreateDirectoryA(installDir + paths::kDataFolder);
-        return testing_support::ErrorOf([&] { CopyPayloadIntoPlace(sourceDir, installDir, {}); }) ==
-               "(no error)";
+        const bool accepted = testing_support::ErrorOf([&] { InstallData(); }) == "(no error)";
+        Release();
+        return accepted;
     }
     bool ToolAccepts() { return payload::Check(PayloadFile()).problems.empty(); }
 };
@@ -160,27 +158,14 @@ TEST_F(PayloadVerdict, TheInstallerAndTheToolAgreeOnEveryPayload) {
 
 // A refused payload moves nothing: the person's database stays, and the error names the
 // payload and what is wrong with its system database.
-TEST_F(PayloadVerdict, ASystemDatabaseThatCannotServeIsRefusedBeforeTheCopy) {
+TEST_F(PayloadVerdict, ASystemDatabaseThatCannotServeIsRefusedBeforeAnythingMoves) {
     auto rows = SixRows();
     rows[1].file = "not a database";
     PutPayload(rows);
     fs::create_directories(Host(installDir) / "Data");
     test_files::Write(Host(installDir + paths::kSystemDatabase), "the person's data");
-    EXPECT_EQ(testing_support::ErrorOf([&] { CopyPayloadIntoPlace(sourceDir, installDir, {}); }),
+    EXPECT_EQ(testing_support::ErrorOf([&] { InstallData(); }),
               core::error_texts::PayloadFileDamaged(sourceDir, 2));
-    EXPECT_EQ(Read(installDir + paths::kSystemDatabase), "the person's data");
-}
-
-// A temporary folder that cannot take the system database's check is said so by its name:
-// nothing is wrong with the payload.
-TEST_F(PayloadVerdict, ATemporaryFolderThatCannotServeIsNamedNotThePayload) {
-    PutPayload(SixRows());
-    fs::create_directories(Host(installDir) / "Data");
-    test_files::Write(Host(installDir + paths::kSystemDatabase), "the person's data");
-    const std::string missing = (Host(installDir) / "no-such-folder").string();
-    testing_support::ScopedVariable tmpdir("TMPDIR", missing);
-    EXPECT_EQ(testing_support::ErrorOf([&] { CopyPayloadIntoPlace(sourceDir, installDir, {}); }),
-              core::error_texts::TemporaryFileFailed(missing, "No such file or directory"));
     EXPECT_EQ(Read(installDir + paths::kSystemDatabase), "the person's data");
 }
 

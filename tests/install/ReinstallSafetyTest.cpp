@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "platform/core/ErrorTexts.h"
 #include "platform/core/SetupError.h"
@@ -75,6 +78,9 @@ protected:
 TEST_F(ReinstallSafety, EveryFlushComesBeforeTheStepThatReliesOnIt) {
     Install();
     Install();  // the person's .old now exists, so the third run moves it to a dated name
+    // The person works on: the database differs from its .old copy.
+    RunSql(Installed(paths::kSystemDatabase),
+           "INSERT INTO MMRecord (MEMID, BeiZhu) VALUES (2, 'work')");
     fs::remove(Library());
     window.events.clear();
     RecordFileEvents();
@@ -95,26 +101,22 @@ TEST_F(ReinstallSafety, EveryFlushComesBeforeTheStepThatReliesOnIt) {
     EXPECT_LT(At("flush file " + earlier.string()), datedAt);
     EXPECT_LT(At("flush folder " + data.string(), datedAt), At("rename " + earlier.string()));
 
-    // The person's copy is on the disk, bytes and name, before the payload copy replaces the
-    // database it was taken from.
+    // The person's copy is on the disk, bytes and name, before the one rename that replaces
+    // the database it was taken from, which is on the disk before it takes the name.
     const std::size_t kept = ExpectPlacedDurably(earlier, finish);
-    const std::size_t payloadCopy = At("rename " + database.string());
-    EXPECT_GT(payloadCopy, kept);
-    EXPECT_LT(At("flush folder " + data.string(), kept), payloadCopy);
-    EXPECT_EQ(At("flush file " + database.string()), window.events.size() + 1)
-        << "the payload copy goes at the swap and needs no flush";
+    const std::size_t replaced = ExpectPlacedDurably(database, finish);
+    EXPECT_GT(replaced, kept);
+    EXPECT_LT(At("flush folder " + data.string(), kept), replaced);
+    EXPECT_EQ(std::count_if(window.events.begin(), window.events.end(),
+                            [&](auto& e) { return e == "rename " + database.string(); }),
+              1)
+        << "nothing else ever stands under the database's name";
 
     for (const char* suffix :
          {paths::kProgram, paths::kManual, paths::kReadMe, paths::kDemoDatabase}) {
         ExpectPlacedDurably(Installed(suffix), finish);
     }
     ExpectPlacedDurably(Library(), finish);
-
-    // The clean database is on the disk under its first name before it takes the database's.
-    const std::size_t extracted = ExpectPlacedDurably(Installed(paths::kNewSystemDatabase), finish);
-    const std::size_t swap = At("rename " + database.string(), payloadCopy + 1);
-    EXPECT_LT(extracted, swap);
-    EXPECT_LT(At("flush folder " + data.string(), swap), finish);
 
     const std::string backup = [&] {
         for (const auto& e : window.events) {
@@ -153,7 +155,7 @@ TEST_F(ReinstallSafety, ADamagedRecordChangesNothingButTheKeptCopy) {
 TEST_F(ReinstallSafety, ALinkAtADestinationIsReplacedNeverWrittenThrough) {
     Install();
     const fs::path outside = prefix.scratch() / "outside";
-    const char* destinations[] = {paths::kProgram, paths::kNewSystemDatabase, paths::kDemoDatabase};
+    const char* destinations[] = {paths::kProgram, paths::kSystemDatabase, paths::kDemoDatabase};
     for (const char* suffix : destinations) {
         const fs::path target = outside / fs::path(suffix + 1).filename();
         test_files::Write(target, "a file of the person's, outside the prefix");
@@ -238,6 +240,88 @@ TEST_F(ReinstallSafety, APayloadOrFolderThatCannotBeUsedIsNamed) {
         payload::Build(dist / "Setup.data", files);
         window.folder = "C:\\Program Files\\Korvane";
     }
+}
+
+// Names Windows allows that a connection string or a byte-wise search would cut: ";", "=",
+// quotes, spaces and 誠, whose trail byte is the byte of "\".
+TEST_F(ReinstallSafety, AnyFolderNameWindowsAllowsWorksForThePayloadAndTheInstallation) {
+    const fs::path odd = prefix.scratch() / "誠信 a;Data Source=x; 'y'=z";
+    fs::create_directories(odd);
+    fs::copy_file(dist / "Setup.data", odd / "Setup.data");
+    dist = odd;
+    window.folder = cp936::FromUtf8("C:\\Program Files\\誠信 a;Data Source=x; 'y'=z");
+    Install();
+    RunSql(Installed(paths::kSystemDatabase),
+           "INSERT INTO MMRecord (MEMID, BeiZhu) VALUES (2, 'work')");
+    const std::string persons = test_files::Read(Installed(paths::kSystemDatabase));
+    Install();  // over the first: the person's database locked and kept through the same names
+    EXPECT_EQ(test_files::Read(Installed(paths::kEarlierSystemDatabase)), persons);
+    EXPECT_EQ(test_files::Read(Installed(paths::kProgram)), "MZ program");
+    const auto stored = payload::DecodeSystemParams(Installed(paths::kSystemDatabase));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0][6].value, window.folder);
+}
+
+// A drive that fills up at any step of a reinstall: each run stops with an error naming what
+// it could not write, the person's database stays in place, and retries add no copy of it.
+TEST_F(ReinstallSafety, ADiskThatFillsAtAnyStepLeavesThePersonsDatabaseAndAddsNoCopy) {
+    const fs::path disk = prefix.scratch() / "disk";
+    fs::create_directories(disk);
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    fs::create_directory_symlink(disk, prefix.prefix() / "dosdevices" / "d:");
+    // Records of some size, so that each step needs blocks of its own.
+    test_files::Write(files[0], std::string(192 * 1024, 'p'));
+    test_files::Write(files[2], std::string(128 * 1024, 'm'));
+    test_files::Write(files[5], std::string(128 * 1024, 'd'));
+    payload::Build(dist / "Setup.data", files);
+    window.folder = "D:\\Korvane";
+    Install();
+    RunSql(Installed(paths::kSystemDatabase),
+           "INSERT INTO MMRecord (MEMID, BeiZhu) SELECT 2, hex(randomblob(40000))");
+    const std::string persons = test_files::Read(Installed(paths::kSystemDatabase));
+
+    const auto freeBytes = [&] {
+        struct statvfs info {};
+        statvfs(disk.c_str(), &info);
+        return static_cast<std::uintmax_t>(info.f_bavail) * info.f_bsize;
+    };
+    bool installed = false;
+    int failures = 0;
+    for (std::uintmax_t room = 0; !installed && room <= 1024 * 1024; room += 24 * 1024) {
+        SCOPED_TRACE(std::to_string(room) + " bytes free");
+        const fs::path ballast = disk / "ballast";
+        test_files::Write(ballast, std::string(freeBytes() > room ? freeBytes() - room : 0, 'b'));
+        try {
+            Install();
+            installed = true;
+        } catch (const core::SetupError& error) {
+            EXPECT_NE(error.Message().find("D:\\Korvane"), std::string::npos) << error.Message();
+            ++failures;
+            EXPECT_EQ(test_files::Read(Installed(paths::kSystemDatabase)), persons);
+            // The database, the demo and at most one copy of the person's.
+            const std::set<std::string> allowed = {"MachineData.qdb", "Demo.qdb",
+                                                   "MachineData.old"};
+            for (const auto& entry : fs::directory_iterator(Installed(paths::kDataFolder))) {
+                EXPECT_TRUE(allowed.count(entry.path().filename().string())) << entry.path();
+            }
+            if (fs::exists(Installed(paths::kEarlierSystemDatabase))) {
+                EXPECT_EQ(test_files::Read(Installed(paths::kEarlierSystemDatabase)), persons);
+            }
+            for (const auto& entry : fs::recursive_directory_iterator(Installed(""))) {
+                EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+            }
+        }
+        fs::remove(ballast);
+    }
+    EXPECT_TRUE(installed) << "a megabyte more is enough";
+    EXPECT_GT(failures, 3) << "too few steps ran out of room";
+    EXPECT_EQ(test_files::Read(Installed(paths::kEarlierSystemDatabase)), persons);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ protected:
         database = Host(installDir) / "Data" / "MachineData.qdb";
         WriteBytesOfCleanDatabase();
         connection = std::make_unique<database::DbConnection>();
-        OpenSystemDatabase(*connection, installDir);
+        connection->SetConnectionString(ConnectionString(installDir + paths::kSystemDatabase));
+        connection->Open();
         query = std::make_unique<database::DbQuery>(*connection);
     }
     void WriteBytesOfCleanDatabase() {

@@ -60,9 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"manual record damaged", texts::PayloadFileDamaged(kSetup, 3),
                  "安装程序所在文件夹“Z:\\home\\li\\Korvane-Setup-3.50”中的安装数据文件 Setup.data"
                  "已损坏，无法取出其中的使用说明书。请重新获取一份完整的安装程序，然后再安装"},
-        TextCase{"record changed after the check", texts::PayloadFileNotWritten(6),
-                 "安装数据文件 Setup.data 中的演示数据库 Demo.qdb已损坏，没有写入。"
-                 "请重新获取一份完整的安装程序，然后再安装"},
+        TextCase{
+            "payload in log mode", texts::PayloadInLogMode("Z:\\setup\\Setup.data"),
+            "安装数据文件“Z:\\setup\\Setup.data”以预写日志方式保存，它的一部分内容可能不在文件中，"
+            "无法安装。安装没有做任何改动。请重新获取一份完整的安装程序，然后再安装"},
+        TextCase{"payload changed", texts::PayloadChanged("Z:\\setup\\Setup.data"),
+                 "安装数据文件“Z:\\setup\\Setup.data”在读取过程中被改动或移走，安装已停止，"
+                 "原有的数据库没有改动。请确认安装盘或安装文件夹完好，然后重新运行安装程序"},
         TextCase{"database not opened",
                  texts::DatabaseNotOpened(kFolder + "\\Data\\MachineData.qdb", "unable to open"),
                  "无法打开数据库文件“C:\\Program Files\\Korvane\\Data\\MachineData.qdb”"
@@ -88,6 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"database in use", texts::DatabaseInUse("C:\\a.qdb"),
                  "数据库文件“C:\\a.qdb”正被其他程序使用。"
                  "请关闭 Korvane通用机器设备管理系统，然后重新运行安装程序"},
+        TextCase{"database not locked", texts::DatabaseNotLocked("C:\\a.qdb", "readonly"),
+                 "无法锁定数据库文件“C:\\a.qdb”（readonly），安装没有做任何改动。"
+                 "请确认该文件和它所在的文件夹不是只读的，然后重新运行安装程序"},
+        TextCase{
+            "system database not written",
+            texts::SystemDatabaseNotWritten("C:\\a.qdb", "database or disk is full"),
+            "无法写入新的系统数据库“C:\\a.qdb”（database or disk is full），原有的数据库没有改动。"
+            "请确认磁盘有足够的空间，然后重新运行安装程序"},
         TextCase{"file not created", texts::FileNotCreated("C:\\a.exe", ""),
                  "无法创建文件“C:\\a.exe”。请确认该位置没有同名的文件夹或只读文件，"
                  "然后重新运行安装程序"},
