@@ -118,10 +118,9 @@ std::string FirstProblem(const payload_format::Problem& problem, const std::stri
     namespace texts = core::error_texts;
     const std::string folder = SetupFolderOf(payload);
     switch (problem.fault) {
+        case Fault::LogMode:
+            return problem.detail;
         case Fault::Unopened:
-            // The adapter's own sentence for a payload kept in write-ahead-log mode says more
-            // than that it cannot be read.
-            if (problem.detail == texts::PayloadInLogMode(payload)) return problem.detail;
             return PathExists(payload) ? texts::PayloadUnreadable(folder)
                                        : texts::PayloadMissing(folder);
         case Fault::NoRecordsTable:

@@ -156,6 +156,9 @@ Verdict Check(database::DbConnection& connection, bool read, const core::ChunkHo
     connection.SetImmutable(true);
     try {
         connection.Open();
+    } catch (const database::LogModeError& error) {
+        verdict.problems.push_back(Of(Fault::LogMode, error.Message()));
+        return verdict;
     } catch (const core::SetupError& error) {
         verdict.problems.push_back(Of(Fault::Unopened, error.Message()));
         return verdict;

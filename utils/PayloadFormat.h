@@ -62,6 +62,7 @@ std::optional<CarriedDigest> DigestOfRecord(database::DbQuery& query);
 
 enum class Fault {
     Unopened,         // detail: the engine adapter's message, which names the file
+    LogMode,          // detail: the same, for a file kept in write-ahead-log mode
     NoRecordsTable,   // detail: the engine's message on the records query
     NoColumn,         // detail: the column INSTDB lacks
     TooFewRecords,    // records: how many there are

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/ChunkHook.h"
+#include "platform/core/SetupError.h"
 #include "platform/database/RecordDigest.h"
 #include "platform/files/PendingFile.h"
 
@@ -24,6 +25,13 @@ struct sqlite3;
 namespace database {
 
 class DbQuery;
+
+// Opening a file as it stands (SetImmutable) that keeps a write-ahead log: its last changes
+// may lie only in the log beside it, which such a reading never sees.
+class LogModeError : public core::SetupError {
+public:
+    using core::SetupError::SetupError;
+};
 
 class DbConnection {
 public:

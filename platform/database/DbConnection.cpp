@@ -127,9 +127,15 @@ void DbConnection::Open() {
     const std::filesystem::path file = hostFile_.empty() ? files::HostPath(source) : hostFile_;
     shownFile_ = hostFile_.empty() ? source : std::string();
     RequireSQLiteFile(file, source, shownFile_);
-    // Only the payload is read this way.
+    // Only the payload is read this way: the installer's, named as the person knows it, or
+    // a host file of the payload tool's, in its engineers' words.
     if (immutable_ && engine::HeaderSaysWriteAheadLog(file)) {
-        throw core::SetupError(core::error_texts::PayloadInLogMode(source));
+        throw LogModeError(
+            hostFile_.empty()
+                ? core::error_texts::PayloadInLogMode(source)
+                : core::FormatMessage("%s is in write-ahead-log mode: its last changes may lie "
+                                      "only in its -wal file, which is never read",
+                                      source));
     }
     const int flags = immutable_  ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI
                       : readOnly_ ? SQLITE_OPEN_READONLY

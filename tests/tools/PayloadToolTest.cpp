@@ -301,6 +301,10 @@ TEST_F(PayloadTool, CheckNamesEveryProblem) {
          "CREATE TABLE INSTDB (UID, FDB); INSERT INTO INSTDB VALUES (1,1),(2,2),(3,3),(4,4),(5,5);",
          "",
          {"holds 5 rows"}},
+        {"kept in write-ahead-log mode",
+         "PRAGMA journal_mode = WAL;" + sixRows,
+         "",
+         {"is in write-ahead-log mode"}},
         {"row 2 empty", sixRows, "", {"row 2 (the system database) holds no file"}},
         {"row 2 not SQLite",
          "CREATE TABLE INSTDB (UID INTEGER, FDB BLOB);"

@@ -173,6 +173,7 @@ std::string ProblemText(const payload_format::Problem& problem) {
     const std::string digest(database::DigestName(problem.digest));
     switch (problem.fault) {
         case Fault::Unopened:
+        case Fault::LogMode:
             return problem.detail;
         case Fault::NoRecordsTable:
             return "no table INSTDB can be read: " + problem.detail;
