@@ -7,6 +7,7 @@
 #include "platform/core/ErrorTexts.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
+#include "platform/core/WinPath.h"
 #include "platform/core/WinTime.h"
 #include "platform/database/Database.h"
 #include "platform/database/DatabaseFiles.h"
@@ -34,15 +35,12 @@ std::string FreeDatedName(const std::string& installDir) {
     return name;
 }
 
-// "MachineData.qdb" of "\Data\MachineData.qdb" (the fixed names are ASCII).
-std::string_view NameOf(std::string_view suffix) { return suffix.substr(suffix.rfind('\\') + 1); }
-
 // The hidden temporaries a copy or delete of a run cut short left in "\Data": each may be
 // as large as the payload.
 void RemoveLeftDataTemporaries(const std::string& installDir) {
     files::RemoveLeftTemporaries(installDir + paths::kDataFolder, [](const std::string& name) {
-        return name == NameOf(paths::kSystemDatabase) ||
-               name == NameOf(paths::kEarlierSystemDatabase);
+        return name == core::FileNameOf(paths::kSystemDatabase) ||
+               name == core::FileNameOf(paths::kEarlierSystemDatabase);
     });
 }
 
@@ -63,17 +61,12 @@ bool IsPayloadCopy(database::DatabaseLock& database) {
     return database.HasTable("INSTDB") && !database.HasTable("SYSPARAMS");
 }
 
-// The folder the setup runs from, by which the person knows the payload.
-std::string SetupFolderOf(const std::string& payloadPath) {
-    return payloadPath.substr(0, payloadPath.size() - std::string_view(paths::kPayload).size());
-}
-
 void RequireSixRecords(database::DbQuery& query, const std::string& payloadPath) {
     const int files = query.RecordCount();
     if (files < kRecordCount) {
         query.Close();
         throw core::SetupError(
-            core::error_texts::PayloadIncomplete(SetupFolderOf(payloadPath), files));
+            core::error_texts::PayloadIncomplete(core::FolderOf(payloadPath), files));
     }
 }
 
@@ -99,7 +92,7 @@ int PositionOf(const std::string& destination) {
 // carries, and no file is written for the record.
 [[noreturn]] void RecordDamaged(const database::DbQuery& records, const std::string& destination) {
     throw core::SetupError(core::error_texts::PayloadFileDamaged(
-        SetupFolderOf(records.Connection().ShownFile()), PositionOf(destination)));
+        core::FolderOf(records.Connection().ShownFile()), PositionOf(destination)));
 }
 
 // The digest the current record carries; one that is no digest of its kind stops the
@@ -116,7 +109,7 @@ std::optional<payload_format::CarriedDigest> DigestOfRecord(database::DbQuery& q
 std::string FirstProblem(const payload_format::Problem& problem, const std::string& payload) {
     using payload_format::Fault;
     namespace texts = core::error_texts;
-    const std::string folder = SetupFolderOf(payload);
+    const std::string folder = core::FolderOf(payload);
     switch (problem.fault) {
         case Fault::LogMode:
             return problem.detail;
