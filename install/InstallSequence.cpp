@@ -215,9 +215,9 @@ void InstallSequence::WriteInstallRecords() {
     try {
         WriteSystemParams(*query_, window_.CompanyEntries(), FInstallDir, installTime_);
         AppendInstallLog(*query_, *FConnection, installTime_);
-    } catch (const core::SetupError& error) {
+    } catch (const database::EngineFailure& error) {
         throw core::SetupError(core::error_texts::SystemDatabaseNotWritten(
-            FInstallDir + paths::kSystemDatabase, error.Message()));
+            FInstallDir + paths::kSystemDatabase, error.Detail()));
     }
 }
 

@@ -33,6 +33,18 @@ public:
     using core::SetupError::SetupError;
 };
 
+// A failure of the engine on a Data Source, in the person's words, naming the file; Detail()
+// is the engine's own text for it, for a caller that words the failure itself.
+class EngineFailure : public core::SetupError {
+public:
+    EngineFailure(std::string message, std::string detail)
+        : core::SetupError(std::move(message)), detail_(std::move(detail)) {}
+    const std::string& Detail() const { return detail_; }
+
+private:
+    std::string detail_;
+};
+
 class DbConnection {
 public:
     DbConnection();

@@ -82,31 +82,31 @@ void engine::ThrowAdapterError(const std::string& shownFile, Access access,
     const std::string detail = sqlite3_errstr(error.Code());
     switch (error.Code() & 0xFF) {
         case SQLITE_FULL:
-            throw core::SetupError(texts::DatabaseDiskFull(shownFile));
+            throw EngineFailure(texts::DatabaseDiskFull(shownFile), detail);
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
-            throw core::SetupError(texts::DatabaseDamaged(shownFile, detail));
+            throw EngineFailure(texts::DatabaseDamaged(shownFile, detail), detail);
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            throw core::SetupError(texts::DatabaseInUse(shownFile));
+            throw EngineFailure(texts::DatabaseInUse(shownFile), detail);
         case SQLITE_READONLY:
         case SQLITE_PERM:
-            throw core::SetupError(texts::DatabaseNotWritten(shownFile, detail));
+            throw EngineFailure(texts::DatabaseNotWritten(shownFile, detail), detail);
         case SQLITE_ERROR:
             // A table or column the installer reads is missing: its message would name them.
-            throw core::SetupError(texts::DatabaseOfOtherKind(shownFile));
+            throw EngineFailure(texts::DatabaseOfOtherKind(shownFile), detail);
         default:
             break;
     }
     switch (access) {
         case Access::Open:
-            throw core::SetupError(texts::DatabaseNotOpened(shownFile, detail));
+            throw EngineFailure(texts::DatabaseNotOpened(shownFile, detail), detail);
         case Access::Read:
-            throw core::SetupError(texts::DatabaseNotRead(shownFile, detail));
+            throw EngineFailure(texts::DatabaseNotRead(shownFile, detail), detail);
         case Access::Write:
             break;
     }
-    throw core::SetupError(texts::DatabaseNotWritten(shownFile, detail));
+    throw EngineFailure(texts::DatabaseNotWritten(shownFile, detail), detail);
 }
 
 DbConnection::DbConnection() = default;

@@ -305,7 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                         sqlite3_close(db);
                         payload::Build(installation.dist / "Setup.data", installation.files);
                     },
-                    "Data\\MachineData.qdb",
+                    // The engine's own words in the brackets, not a sentence of its own.
+                    "Data\\MachineData.qdb”（constraint failed），原有的数据库没有改动",
                     "正在更新系统信息...... ",
                     {paths::kProgram, paths::kManual, paths::kReadMe, paths::kDemoDatabase},
                     {paths::kSystemDatabase}},
