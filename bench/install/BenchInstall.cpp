@@ -11,11 +11,14 @@
 //      longest gap between handled events on the window's thread, and the peak memory against
 //      run 1's. In each round, alternated with the run, one cp of that payload into a new
 //      file followed by sync (the least its data work, the program written once, can cost on
-//      this disk) and dpkg -i of a package holding the same 900 MiB file (the peer to beat).
+//      this disk) and dpkg -i of a package holding the same 900 MiB file (the peer to beat),
+//      each started as long after the memory it writes into was freed as the run's own
+//      copy; and the same cp right after the freeing.
 // The runs happen in a child process; the parent removes the scratch folder however the
 // child ends, crash and Ctrl-C included.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -37,6 +40,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Application.h"
@@ -45,6 +49,7 @@
 #include "app/PictureBox.h"
 #include "bench/BenchSupport.h"
 #include "install/InstallPaths.h"
+#include "install/InstallTexts.h"
 #include "platform/core/CodePage.h"
 #include "platform/files/PathMapping.h"
 #include "platform/registry/PrefixSkeleton.h"
@@ -63,7 +68,9 @@ namespace {
 constexpr std::uintmax_t kMiB = 1024 * 1024;
 constexpr std::uintmax_t kLargeProgramSize = 900 * kMiB;
 constexpr int kProbePeriodMs = 10;
-constexpr int kRounds = 3;
+// One cp alone takes from 0.42 to 0.60 s from round to round on a virtual machine: the median
+// of five rounds is one that neither a slow nor a fast round decides.
+constexpr int kRounds = 5;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -98,6 +105,7 @@ struct Phase {
 struct Gaps {
     std::vector<Phase> phases;
     double longestMs = 0;
+    std::string longestCaption;  // UTF-8: the caption that stood during the longest gap
     int over100ms = 0;
 };
 
@@ -141,7 +149,10 @@ private:
         }
         Phase& phase = gaps_.phases.back();
         phase.longestGapMs = std::max(phase.longestGapMs, ms);
-        gaps_.longestMs = std::max(gaps_.longestMs, ms);
+        if (ms > gaps_.longestMs) {
+            gaps_.longestMs = ms;
+            gaps_.longestCaption = phase.caption;
+        }
         if (ms > 100) ++gaps_.over100ms;
     }
 
@@ -165,6 +176,7 @@ private:
 };
 
 struct RunFigures {
+    Clock::time_point started;
     double wall = 0;
     double user = 0;
     double system = 0;
@@ -172,7 +184,7 @@ struct RunFigures {
 };
 
 RunFigures Between(const Usage& before, const Usage& after) {
-    return {Seconds(after.wall - before.wall), after.user - before.user,
+    return {before.wall, Seconds(after.wall - before.wall), after.user - before.user,
             after.system - before.system, std::nullopt};
 }
 
@@ -324,10 +336,29 @@ RunFigures WriteAsMuchAsTheLargeRun(const fs::path& file) {
 // freed, but the run writes its program seconds after its start, past its pauses, and would
 // pay for fresh memory where the cp do not. So each contender starts right after twice what
 // it writes has been written and freed: all of them find memory in the same state.
-void FreeTwiceTheRunsBytes(const fs::path& file) {
+// Returns when the freeing ended.
+Clock::time_point FreeTwiceTheRunsBytes(const fs::path& file) {
     WriteFile(file, 2 * kLargeProgramSize);
     fs::remove(file);
     sync();
+    return Clock::now();
+}
+
+// The same holds for memory freed a while ago: the host takes it back within seconds (free
+// page reporting), and the run's program is written some 5 s after the freeing before it,
+// past the run's first pauses. A contender measured right after its freeing would write into
+// memory the run never finds, so each one waits as long as the run did before its own work
+// starts: how long after its freeing the run's program caption showed.
+Clock::duration IdleBeforeProgram(const RunFigures& run, Clock::time_point freed) {
+    const std::string caption = cp936::ToUtf8(install_texts::CopyingProgram());
+    for (const Phase& phase : run.gaps->phases) {
+        if (phase.caption == caption) {
+            return run.started - freed +
+                   std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(phase.from));
+        }
+    }
+    throw std::runtime_error("the run never showed the caption of the program's copy");
 }
 
 // The least the large run's data work can cost on this disk: the program written once, here
@@ -378,7 +409,9 @@ struct Measured {
     std::vector<RunFigures> large;
     long largePeakKiB = 0;
     std::vector<RunFigures> cp;
+    std::vector<RunFigures> cpAtOnce;
     std::vector<RunFigures> dpkg;
+    std::vector<double> idle;
     RunFigures reference;
 };
 
@@ -411,6 +444,7 @@ void PrintTables(const Measured& m) {
         PrintRow((what + " (" + Walls(runs) + ")").c_str(), MedianRun(runs), "");
     };
     Print("one cp of the payload into a new file, then sync", m.cp);
+    Print("the same cp + sync, right after the freeing", m.cpAtOnce);
     Print("dpkg -i of a package holding the same 900 MiB file", m.dpkg);
     Print("900 MiB program", m.large);
     PrintRow("reference: 900 MiB written with plain writes, before the rest", m.reference, "");
@@ -419,13 +453,18 @@ void PrintTables(const Measured& m) {
     // takes beyond it is its data work.
     const double dataWork = MedianRun(m.large).wall - m.demo.wall;
     const double cp = MedianRun(m.cp).wall;
+    const double cpAtOnce = MedianRun(m.cpAtOnce).wall;
     const double dpkg = MedianRun(m.dpkg).wall;
+    std::vector<double> idle = m.idle;
+    std::sort(idle.begin(), idle.end());
     std::printf(
-        "\n| Data work of the 900 MiB run (its time less the demo run's) | One cp + sync "
-        "| Ratio | dpkg -i | Its ratio | Goal |\n|---|---|---|---|---|---|\n"
-        "| %.2f s | %.2f s | %.2f x | %.2f s | %.2f x | at most 1.2 x on a disk, 1.3 x in "
-        "memory |\n",
-        dataWork, cp, dataWork / cp, dpkg, dpkg / cp);
+        "\n| Data work of the 900 MiB run (its time less the demo run's) | One cp + sync, "
+        "%.2f s after the freeing (%.2f to %.2f) | Ratio | The cp right after the freeing "
+        "| Its ratio | dpkg -i | Its ratio | Goal |\n|---|---|---|---|---|---|---|---|\n"
+        "| %.2f s | %.2f s | %.2f x | %.2f s | %.2f x | %.2f s | %.2f x | at most 1.2 x on a "
+        "disk, 1.3 x in memory |\n",
+        idle[idle.size() / 2], idle.front(), idle.back(), dataWork, cp, dataWork / cp, cpAtOnce,
+        dataWork / cpAtOnce, dpkg, dpkg / cp);
 
     const RunFigures& median = MedianRun(m.large);
     const Gaps& gaps = *median.gaps;
@@ -436,16 +475,14 @@ void PrintTables(const Measured& m) {
         std::printf("| \"%s\" | %.2f s | %.2f s | %.3f s | %.1f ms |\n", phase.caption.c_str(),
                     phase.from, phase.wall, phase.processor, phase.longestGapMs);
     }
-    double longest = 0;
-    int over = 0;
-    for (const RunFigures& run : m.large) {
-        longest = std::max(longest, run.gaps->longestMs);
-        over += run.gaps->over100ms;
-    }
     std::printf(
-        "\n| Longest gap between handled events, 900 MiB program, every round | Gaps over "
-        "100 ms | Goal |\n|---|---|---|\n| %.1f ms | %d | at most 100 ms |\n",
-        longest, over);
+        "\n| Longest gap between handled events, 900 MiB program | Under the caption | Gaps "
+        "over 100 ms | Goal |\n|---|---|---|---|\n");
+    for (std::size_t round = 0; round < m.large.size(); ++round) {
+        const Gaps& run = *m.large[round].gaps;
+        std::printf("| round %zu: %.1f ms | \"%s\" | %d | at most 100 ms |\n", round + 1,
+                    run.longestMs, run.longestCaption.c_str(), run.over100ms);
+    }
     std::printf(
         "\n| Peak resident memory | after the demo run | after the 900 MiB runs | Goal |\n"
         "|---|---|---|---|\n| the measuring process | %.1f MiB | %.1f MiB | flat |\n",
@@ -462,7 +499,20 @@ void KeepEntriesIn(const fs::path& folder) {
         << "XDG_DESKTOP_DIR=\"" << (folder / "desktop").string() << "\"\n";
 }
 
+// The kernel keeps what a processor frees, up to some 450 MiB here, in lists of that
+// processor's own, where its next writes find it; a write from the other processor gets
+// memory the host may have taken back, and the same 900 MiB then take up to three times as
+// long. Which processor the scheduler gave each contender would decide its time, so the
+// measuring process, its threads and every program it starts stay on the one it started on.
+void KeepToOneProcessor() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(static_cast<std::size_t>(sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
 int RunChild(int argc, char** argv, const fs::path& scratch) {
+    KeepToOneProcessor();
     QApplication application(argc, argv);
     PrepareApplication();
     win::CoInitialize(nullptr);
@@ -481,21 +531,27 @@ int RunChild(int argc, char** argv, const fs::path& scratch) {
         BuildLargePayload(programFolder / "Setup.data", scratch / "payload");
         const fs::path largePayload = scratch / "payload" / "Setup.data";
         const fs::path package = scratch / "payload" / "korvane-bench.deb";
-        // The contenders each write 900 MiB into new files right after 1800 MiB of files
-        // went: all find the same state of the disk, the page cache and memory.
+        // The contenders each write 900 MiB into new files as long after 1800 MiB of files
+        // went as the run does: all find the same state of the disk, the page cache and
+        // memory. One cp goes right after, as a cp on its own would.
         m.reference = WriteAsMuchAsTheLargeRun(scratch / "reference.bin");
         const fs::path freed = scratch / "freed.bin";
         for (int round = 1; round <= kRounds; ++round) {
-            std::printf("Round %d of %d: cp + sync, dpkg -i, the installation (about 30 s) ...\n",
-                        round, kRounds);
+            std::printf(
+                "Round %d of %d: the installation, cp + sync twice, dpkg -i (about 45 s) ...\n",
+                round, kRounds);
             std::fflush(stdout);
-            FreeTwiceTheRunsBytes(freed);
-            m.cp.push_back(CopyThePayloadOnce(largePayload, scratch));
-            FreeTwiceTheRunsBytes(freed);
-            m.dpkg.push_back(InstallThePackage(package, scratch));
-            FreeTwiceTheRunsBytes(freed);
+            const auto runFreed = FreeTwiceTheRunsBytes(freed);
             m.large.push_back(Install(scratch / "prefix-large", scratch / "payload", true));
             fs::remove_all(scratch / "prefix-large");
+            const Clock::duration idle = IdleBeforeProgram(m.large.back(), runFreed);
+            m.idle.push_back(Seconds(idle));
+            std::this_thread::sleep_until(FreeTwiceTheRunsBytes(freed) + idle);
+            m.cp.push_back(CopyThePayloadOnce(largePayload, scratch));
+            FreeTwiceTheRunsBytes(freed);
+            m.cpAtOnce.push_back(CopyThePayloadOnce(largePayload, scratch));
+            std::this_thread::sleep_until(FreeTwiceTheRunsBytes(freed) + idle);
+            m.dpkg.push_back(InstallThePackage(package, scratch));
         }
         m.largePeakKiB = PeakResidentKiB();
         fs::remove_all(scratch / "payload");
