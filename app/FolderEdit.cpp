@@ -8,27 +8,9 @@
 #include "app/Dialogs.h"
 #include "app/UiText.h"
 #include "platform/core/CodePage.h"
-#include "platform/files/WinFiles.h"
 #include "utils/mUtils.h"
 
 using namespace cp936::literals;
-
-namespace {
-
-// No system box may ask for a missing medium while the browser walks the drives; the
-// previous mode comes back however the browser ends.
-class CriticalErrorsSuppressed {
-public:
-    CriticalErrorsSuppressed() : previous_(win::SetErrorMode(win::SEM_FAILCRITICALERRORS)) {}
-    ~CriticalErrorsSuppressed() { win::SetErrorMode(previous_); }
-    CriticalErrorsSuppressed(const CriticalErrorsSuppressed&) = delete;
-    CriticalErrorsSuppressed& operator=(const CriticalErrorsSuppressed&) = delete;
-
-private:
-    win::UINT previous_;
-};
-
-}  // namespace
 
 FolderEdit::FolderEdit(QWidget* parent, Dialogs& dialogs)
     : QLineEdit(parent), dialogs_(dialogs), button_(new QToolButton(this)) {
@@ -68,11 +50,7 @@ void FolderEdit::RefuseFolder(const std::string& shownPath) {
 
 void FolderEdit::Browse() {
     std::string name = StartFolder();
-    std::optional<ChosenFolder> chosen;
-    {
-        CriticalErrorsSuppressed suppressed;
-        chosen = dialogs_.BrowseForFolder(name);
-    }
+    std::optional<ChosenFolder> chosen = dialogs_.BrowseForFolder(name);
     // A folder whose name a Windows path cannot hold is said so and taken as Cancel.
     if (chosen && !chosen->usable) {
         RefuseFolder(chosen->path);

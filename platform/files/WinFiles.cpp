@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -205,11 +204,6 @@ std::string GetModuleFileNameA() {
 }
 
 void PrepareFileCalls() { std::signal(SIGXFSZ, SIG_IGN); }
-
-UINT SetErrorMode(UINT mode) {
-    static std::atomic<UINT> current{0};
-    return current.exchange(mode);
-}
 
 }  // namespace win
 

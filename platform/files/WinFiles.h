@@ -17,8 +17,6 @@ constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
-constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
-
 // One level: the parent must exist; an existing folder makes the call fail (and changes nothing).
 BOOL CreateDirectoryA(const std::string& path);
 // failIfExists false replaces the target. Copies in bounded memory, calling hook between
@@ -51,10 +49,6 @@ std::string GetModuleFileNameA();
 // Called once at start-up: a write past the process's file-size limit then fails with an
 // error, as on Windows, instead of ending the process (SIGXFSZ) with a short file left behind.
 void PrepareFileCalls();
-
-// Stand-in for the critical-error mode: remembered and returned, nothing else on Linux,
-// where no system box ever asks for a missing medium.
-UINT SetErrorMode(UINT mode);
 
 }  // namespace win
 

@@ -206,9 +206,6 @@ TEST(WinFilesFacts, SystemDirectoryModuleAndErrorMode) {
     // The program's folder, as the install takes it: everything before the last "\".
     const std::string folder = self.substr(0, cp936::LastDelimiter(self, "\\"));
     EXPECT_EQ(files::HostPath(folder), fs::read_symlink("/proc/self/exe").parent_path());
-
-    const win::UINT before = win::SetErrorMode(win::SEM_FAILCRITICALERRORS);
-    EXPECT_EQ(win::SetErrorMode(before), win::SEM_FAILCRITICALERRORS);
 }
 
 TEST(WinFilesFacts, CallsWithoutAPrefixFailAndMakeNone) {
