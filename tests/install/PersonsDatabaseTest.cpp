@@ -3,7 +3,6 @@
 // the payload is read where it lies, as it stands.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "install/DataStepsFixture.h"
 #include "platform/core/ErrorTexts.h"
 #include "support/ErrorText.h"
+#include "support/SmallFileSystem.h"
 #include "tools/korvane-payload/Payload.h"
 
 namespace fs = std::filesystem;
@@ -223,19 +223,12 @@ TEST_F(PersonsDatabase, APayloadThatChangesWhileItIsReadStopsTheRun) {
 
 // A distribution folder on read-only media, a journal left beside the payload there too.
 TEST_F(PersonsDatabase, APayloadOnReadOnlyMediaInstalls) {
-    const fs::path medium = prefix.scratch() / "medium";
-    fs::create_directories(medium);
-    if (mount("tmpfs", medium.c_str(), "tmpfs", 0, "size=1m") != 0) {
-        GTEST_SKIP() << "no file system can be mounted here";
-    }
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{medium};
-    fs::copy_file(Host(sourceDir) / "Setup.data", medium / "Setup.data");
-    test_files::Write(medium / "Setup.data-journal", std::string(512, 'j'));
-    ASSERT_EQ(mount(nullptr, medium.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
-    fs::create_directory_symlink(medium, prefix.prefix() / "dosdevices" / "e:");
+    const testing_support::SmallFileSystem medium(prefix.scratch() / "medium", "1m");
+    if (!medium.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    fs::copy_file(Host(sourceDir) / "Setup.data", medium.Path() / "Setup.data");
+    test_files::Write(medium.Path() / "Setup.data-journal", std::string(512, 'j'));
+    ASSERT_TRUE(medium.MakeReadOnly());
+    fs::create_directory_symlink(medium.Path(), prefix.prefix() / "dosdevices" / "e:");
     sourceDir = "E:";
     const std::string persons = test_files::Read(database);
     InstallData();

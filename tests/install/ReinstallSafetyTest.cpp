@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -16,6 +15,7 @@
 #include "platform/core/SetupError.h"
 #include "platform/files/HostFile.h"
 #include "tests/install/InstallationFixture.h"
+#include "tests/support/SmallFileSystem.h"
 
 namespace fs = std::filesystem;
 using testing_support::Installation;
@@ -265,15 +265,9 @@ TEST_F(ReinstallSafety, AnyFolderNameWindowsAllowsWorksForThePayloadAndTheInstal
 // A drive that fills up at any step of a reinstall: each run stops with an error naming what
 // it could not write, the person's database stays in place, and retries add no copy of it.
 TEST_F(ReinstallSafety, ADiskThatFillsAtAnyStepLeavesThePersonsDatabaseAndAddsNoCopy) {
-    const fs::path disk = prefix.scratch() / "disk";
-    fs::create_directories(disk);
-    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) {
-        GTEST_SKIP() << "no small file system can be mounted here";
-    }
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-    } unmount{disk};
+    const testing_support::SmallFileSystem small(prefix.scratch() / "disk", "4m");
+    if (!small.Mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    const fs::path& disk = small.Path();
     fs::create_directory_symlink(disk, prefix.prefix() / "dosdevices" / "d:");
     // Records of some size, so that each step needs blocks of its own.
     test_files::Write(files[0], std::string(192 * 1024, 'p'));
