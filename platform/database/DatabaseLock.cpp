@@ -103,7 +103,7 @@ bool DatabaseLock::SameBytesAs(const std::string& other) const {
 }
 
 int DatabaseLock::CopyToDisk(const std::string& target, const core::ChunkHook& hook) const {
-    return files::CopyOpenFileToDisk(file_.get(), files::HostPath(target), hook);
+    return files::CopyOpenFile(file_.get(), files::HostPath(target), true, true, hook);
 }
 
 void DatabaseLock::ClearSideFiles() {

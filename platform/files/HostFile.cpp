@@ -279,20 +279,26 @@ int CopyContents(int from, int to, const core::ChunkHook& hook) {
     }
 }
 
-int CopyOpenFileToDisk(int from, const std::filesystem::path& target, const core::ChunkHook& hook) {
+int CopyOpenFile(int from, const std::filesystem::path& target, bool replace, bool durable,
+                 const core::ChunkHook& hook) {
     struct stat info {};
     if (fstat(from, &info) != 0 || lseek(from, 0, SEEK_SET) != 0) return errno;
+    // The copy is made beside the target and renamed over it, so that a target is never left
+    // half written.
     HiddenSibling copy(target);
     if (copy.fd() < 0) return copy.error();
     WriteBack writeBack(copy.fd());
     const core::ChunkHook eachChunk = [&] {
-        writeBack.Grown(lseek(copy.fd(), 0, SEEK_CUR));
+        if (durable) writeBack.Grown(lseek(copy.fd(), 0, SEEK_CUR));
         if (hook) hook();
     };
     if (const int error = CopyContents(from, copy.fd(), eachChunk)) return error;
-    if (fchmod(copy.fd(), info.st_mode & 07777) != 0) return errno;
-    writeBack.Finish();
-    return copy.Place(true, true, hook);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    if (fchmod(copy.fd(), info.st_mode & 07777) != 0 || futimens(copy.fd(), times) != 0) {
+        return errno;
+    }
+    if (durable) writeBack.Finish();
+    return copy.Place(replace, durable, hook);
 }
 
 namespace {

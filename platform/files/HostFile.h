@@ -129,10 +129,12 @@ private:
 // failure; an exception of hook passes through.
 int CopyContents(int from, int to, const core::ChunkHook& hook);
 
-// Copies the whole of the open file from onto target, replacing it, as CopyContents does and
-// with the source's permission bits: on the disk, bytes then name, when it returns 0; else
-// the errno of the failure, and target is as it was.
-int CopyOpenFileToDisk(int from, const std::filesystem::path& target, const core::ChunkHook& hook);
+// Copies the whole of the open file from onto target, as CopyContents does, with the source's
+// permission bits and times, through a hidden sibling that takes the target's name at the
+// end: replacing a file there, or only when there is none. durable: on the disk, bytes then
+// name, when it returns. 0, or the errno of the failure, and target is as it was.
+int CopyOpenFile(int from, const std::filesystem::path& target, bool replace, bool durable,
+                 const core::ChunkHook& hook);
 
 // Whether two open files hold the same bytes, read a chunk at a time.
 bool SameContents(int one, int other);

@@ -81,25 +81,9 @@ BOOL Copy(const std::string& existing, const std::string& target, BOOL failIfExi
     if (const int refusal = failIfExists ? 0 : ReplaceRefusal(info, *to)) {
         return CopyFailed(refusal);
     }
-
-    // The copy is made beside the target and renamed over it, so that a target is never
-    // left half written.
-    files::HiddenSibling copy(*to);
-    if (copy.fd() < 0) return CopyFailed(copy.error());
-    files::WriteBack writeBack(copy.fd());
-    const core::ChunkHook eachChunk = [&] {
-        if (durable) writeBack.Grown(lseek(copy.fd(), 0, SEEK_CUR));
-        if (hook) hook();
-    };
-    if (const int error = files::CopyContents(source.get(), copy.fd(), eachChunk)) {
+    if (const int error = files::CopyOpenFile(source.get(), *to, !failIfExists, durable, hook)) {
         return CopyFailed(error);
     }
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    if (fchmod(copy.fd(), info.st_mode & 07777) != 0 || futimens(copy.fd(), times) != 0) {
-        return CopyFailed(errno);
-    }
-    if (durable) writeBack.Finish();
-    if (const int error = copy.Place(!failIfExists, durable, hook)) return CopyFailed(error);
     return true;
 }
 
