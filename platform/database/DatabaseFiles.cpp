@@ -67,12 +67,7 @@ bool DatabaseHasTable(const std::string& path, std::string_view table) {
     // A file the engine cannot read as it stands holds no table an installation could use.
     try {
         engine::Handle db(engine::ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, path);
-        engine::Statement find(db.get(),
-                               "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                               "name = ?1 COLLATE NOCASE",
-                               path);
-        find.Bind(1, cp936::ToUtf8(table));
-        return find.Step();
+        return engine::HasTable(db.get(), cp936::ToUtf8(table), path);
     } catch (const core::SetupError&) {
         return false;
     }

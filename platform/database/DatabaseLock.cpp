@@ -1,28 +1,20 @@
 #include "platform/database/DatabaseLock.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "platform/core/CodePage.h"
 #include "platform/core/ErrorTexts.h"
 #include "platform/core/HostNames.h"
 #include "platform/core/SetupError.h"
+#include "platform/database/DatabaseFiles.h"
 #include "platform/database/Engine.h"
 #include "platform/files/PathMapping.h"
 
 namespace database {
 
 namespace {
-
-std::filesystem::path SideFile(const std::filesystem::path& database, const char* suffix) {
-    std::filesystem::path side = database;
-    side += suffix;
-    return side;
-}
 
 bool InUse(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
 
@@ -62,7 +54,7 @@ DatabaseLock::DatabaseLock(const std::string& path)
     // them.
     std::error_code error;
     const bool mayLog = engine::HeaderSaysWriteAheadLog(host) ||
-                        std::filesystem::exists(SideFile(host, "-wal"), error);
+                        std::filesystem::exists(host.string() + "-wal", error);
     // No busy handler: a lock another program holds is an answer at once, never a wait.
     if (const int code = sqlite3_open_v2(host.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr)) {
         fail(code);
@@ -88,12 +80,7 @@ DatabaseLock::DatabaseLock(const std::string& path)
 DatabaseLock::~DatabaseLock() { Release(); }
 
 bool DatabaseLock::HasTable(std::string_view table) {
-    engine::Statement find(db_,
-                           "SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                           "name = ?1 COLLATE NOCASE",
-                           path_);
-    find.Bind(1, cp936::ToUtf8(table));
-    return find.Step();
+    return engine::HasTable(db_, cp936::ToUtf8(table), path_);
 }
 
 bool DatabaseLock::SameBytesAs(const std::string& other) const {
@@ -116,13 +103,7 @@ void DatabaseLock::ClearSideFiles() {
         }
         logged_ = false;
     }
-    const std::filesystem::path host = files::HostPath(path_);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        if (::unlink(SideFile(host, suffix).c_str()) != 0 && errno != ENOENT) {
-            throw core::SetupError(
-                core::error_texts::FileNotDeleted(path_ + suffix, core::ErrnoText(errno)));
-        }
-    }
+    RemoveDatabaseSideFiles(path_);
 }
 
 void DatabaseLock::Release() {

@@ -154,6 +154,13 @@ void Blob::Write(const char* data, int length, int offset) {
     }
 }
 
+bool HasTable(sqlite3* db, std::string_view table, std::string_view what) {
+    Statement find(
+        db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", what);
+    find.Bind(1, table);
+    return find.Step();
+}
+
 void StreamStored(sqlite3* db, const StoredAt& at, const core::ChunkHook& hook,
                   const ChunkConsumer& consume) {
     Blob blob(db, at, false);

@@ -92,6 +92,10 @@ private:
     std::string what_;
 };
 
+// True when the database open on db has a table of that name (case ignored); what names it
+// in an error.
+bool HasTable(sqlite3* db, std::string_view table, std::string_view what);
+
 // Where a stored value lies: table and column in UTF-8, unquoted.
 struct StoredAt {
     const std::string& table;
