@@ -113,8 +113,7 @@ void InstallSequence::RunDatabasePhases() {
     SwapInCleanDatabase();
     WriteInstallRecords();
     ReplaceSystemDatabase();
-    query_.reset();
-    FConnection.reset();
+    ReleaseDataSteps();
 }
 
 void InstallSequence::ReleaseDataSteps() {
